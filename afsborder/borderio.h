@@ -1,0 +1,30 @@
+// File helpers shared by the modules of afsborder.
+//
+// Every result file lives in subfcnsBKP/wrap/. A mode empties its files once
+// at the start; afterwards each record opens its file for appending, writes
+// and closes it again, so nothing is buffered across records.
+#pragma once
+
+#include <string>
+
+namespace afsb {
+
+// Folder of all inputs and results of afsborder (relative to the working folder).
+constexpr const char *kWrapDir = "subfcnsBKP/wrap/";
+
+// kWrapDir + name
+std::string wrapPath(const char *name);
+
+// Creates (or truncates) subfcnsBKP/wrap/<name> and closes it at once.
+void emptyFile(const char *name);
+
+// Appends one record to subfcnsBKP/wrap/<name>.
+void appendRecord(const char *name, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Appends one warning line to wrap/AFScomputation.log (the shared log that
+// the toolkit's warnings go to) and ends the program with status 1.
+[[noreturn]] void failWithWarning(const char *fmt, ...)
+    __attribute__((format(printf, 1, 2)));
+
+} // namespace afsb

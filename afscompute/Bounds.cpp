@@ -1,0 +1,469 @@
+#include "Bounds.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "NewPoint.h"
+
+FILE *openOutputFile(const char *path)
+{
+    FILE *f = std::fopen(path, "w");
+    if (!f) {
+        std::printf("Problem: The file %s cannot be written.\n", path);
+        std::exit(1);
+    }
+    return f;
+}
+
+void writeUnknownsFile(const char *path, Matrix unknowns, int count)
+{
+    tempfileXges = openOutputFile(path);
+    for (int i = 0; i < count; ++i)
+        std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", unknowns[i][0],
+                     unknowns[i][1], unknowns[i][2], unknowns[i][3]);
+    std::fclose(tempfileXges);
+    tempfileXges = nullptr;
+}
+
+int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcrit,
+                   double boundprec, int maxedges, int maxfuncalls, Vector t, int *N, int *p,
+                   int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+                   Vector stepValues, int *bisections, VectorInt excludedEdges,
+                   const programFiles &files, const pointOperations &ops, int *limitReached)
+{
+    int count = 3, state = 0, removal = 0;
+    *limitReached = 0;
+    for (int step = 3; step < maxedges;) {
+        Laenge(vertices, count, lengths);
+        stepValues[count] = ops.NewPoint(k, n, vertices, count, lengths, stopcrit, boundprec,
+                                         maxfuncalls, &state, t, N, p, uiparm, urparm,
+                                         funcalls, unknowns, gains, &removal, 1, 0,
+                                         bisections, excludedEdges, ops);
+        if (state == 1) break;
+        if (state == -2) {
+            appendRunLog(files, " Warning: Maximal number of funcalls (%d) reached.\n",
+                         *funcalls);
+            *limitReached = 1;
+            break;
+        }
+        if (removal == 0) ++count;
+        ++step;
+        if (count == maxedges)
+            appendRunLog(files, " Warning: Maximal number of steps (%d) reached.\n", count);
+    }
+    return count;
+}
+
+namespace {
+
+inline void closePolygon(Matrix vertices, int count)
+{
+    if (count < 1) return;
+    vertices[count][0] = vertices[0][0];
+    vertices[count][1] = vertices[0][1];
+}
+
+// Initial triangle and inflation of one bound run; count = the start's info
+// value when no triangle was found.
+int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double stopcrit,
+             double boundprec, int maxedges, int maxfuncalls, Vector t, Vector startPoint,
+             int *N, int *p, int *uiparm, double *urparm, int *funcalls, Matrix unknowns,
+             Vector gains, Vector stepValues, int *bisections, VectorInt excludedEdges,
+             const programFiles &files, const pointOperations &ops)
+{
+    uiparm[4] = type;
+    excludedEdges[0] = 0;
+    int lineFlag = 0;
+    const int info = ops.StartPoints(k, n, vertices, boundprec, t, N, p, uiparm, urparm,
+                                     startPoint, funcalls, unknowns, bisections, &lineFlag, ops);
+    if (info < 1) {
+        appendRunLog(files,
+                     " Warning: Startvector is not valid. Computation canceled. "
+                     "Info-value: %d.\n",
+                     info);
+        return info;
+    }
+    int limitReached = 0;
+    const int count = inflatePolygon(k, n, vertices, lengths, stopcrit, boundprec, maxedges,
+                                     maxfuncalls, t, N, p, uiparm, urparm, funcalls, unknowns,
+                                     gains, stepValues, bisections, excludedEdges, files, ops,
+                                     &limitReached);
+    closePolygon(vertices, count);
+    return count;
+}
+
+} // namespace
+
+int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
+              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
+              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+              Vector stepValues, int *bisections, VectorInt excludedEdges,
+              const programFiles &files, const pointOperations &ops)
+{
+    const int count = boundRun(1, k, n, vertices, lengths, stopcrit, boundprec, maxedges,
+                               maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls,
+                               unknowns, gains, stepValues, bisections, excludedEdges, files,
+                               ops);
+    writeUnknownsFile("wrap/AFScor1.txt", unknowns, count);
+    return count;
+}
+
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
+              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
+              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+              Vector stepValues, int *bisections, int *noIntersection,
+              VectorInt excludedEdges, const programFiles &files,
+              const pointOperations &ops)
+{
+    const int J = 3 * (k + n);
+    const double negA = urparm[J + 1];
+    const int count = boundRun(2, k, n, vertices, lengths, stopcrit, boundprec, maxedges,
+                               maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls,
+                               unknowns, gains, stepValues, bisections, excludedEdges, files,
+                               ops);
+    if (count < 1) {
+        writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+        return count;
+    }
+
+    // Ratio of the smallest to the largest entry of the first row of A at
+    // every vertex.
+    const double *R = urparm + 3 * k;
+    std::vector<double> ratio(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int j = 0; j < n; ++j) {
+            const double a = R[3 * j] + vertices[i][0] * R[3 * j + 1] +
+                             vertices[i][1] * R[3 * j + 2];
+            lo = doubmin(lo, a);
+            hi = doubmax(hi, a);
+        }
+        ratio[static_cast<std::size_t>(i)] = lo / hi;
+    }
+    int iMin = 0;
+    const double rMin = MinVecId(ratio.data(), count, &iMin);
+    *noIntersection = (rMin >= negA - 1e-14) ? 1 : 0;
+
+    // Rotate to start at vertex iMin.
+    std::vector<double> xs(static_cast<std::size_t>(count)), ys(xs.size());
+    for (int j = 0; j < count; ++j) {
+        const int from = mod(iMin + j, count);
+        xs[static_cast<std::size_t>(j)] = vertices[from][0];
+        ys[static_cast<std::size_t>(j)] = vertices[from][1];
+    }
+    for (int j = 0; j < count; ++j) {
+        vertices[j][0] = xs[static_cast<std::size_t>(j)];
+        vertices[j][1] = ys[static_cast<std::size_t>(j)];
+    }
+    closePolygon(vertices, count);
+
+    writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+
+    // Reverse: row m takes row count - m.
+    for (int m = 0, e = count; m < e; ++m, --e) {
+        double *tmp = vertices[m];
+        vertices[m] = vertices[e];
+        vertices[e] = tmp;
+    }
+    return count;
+}
+
+void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections,
+             int type)
+{
+    if (type != 1 && type != 2) return;
+    const bool outer = (type == 1);
+    tempfile = openOutputFile(outer ? "wrap/PunkteOut.txt" : "wrap/PunkteInn.txt");
+    for (int i = 0; i <= count; ++i)
+        std::fprintf(tempfile, "%15.15e %15.15e\n", vertices[i][0], vertices[i][1]);
+    std::fclose(tempfile);
+
+    tempfile = openOutputFile(outer ? "wrap/GewinnOut.txt" : "wrap/GewinnInn.txt");
+    for (int i = 0; i <= count; ++i) std::fprintf(tempfile, "%e\n", stepValues[i]);
+    std::fclose(tempfile);
+
+    tempfile = openOutputFile(outer ? "wrap/FunCallsOut.txt" : "wrap/FunCallsInn.txt");
+    std::fprintf(tempfile, "%d\n%d\n", funcalls, bisections);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+crossingSet computeCrossings(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn)
+{
+    crossingSet c;
+    for (int e = 0; e < nInn; ++e) {
+        const double *Q = innerCopy[e], *Q2 = innerCopy[e + 1];
+        const double dxi = Q2[0] - Q[0], dyi = Q2[1] - Q[1];
+        for (int o = 0; o < nOut; ++o) {
+            const double *W = outerCopy[o], *R = outerCopy[o + 1];
+            const double dxo = W[0] - R[0], dyo = W[1] - R[1];
+            const double det = dxo * dyi - dxi * dyo;
+            if (!(doubabs(det) > 1e-10)) continue;
+            const double ax = Q2[0] - R[0], ay = Q2[1] - R[1];
+            const double tau = (dyi * ax - dxi * ay) / det;
+            if (!(1e-15 < tau && tau < 0.999999999999999)) continue;
+            const double sigma = (dxo * ay - ax * dyo) / det;
+            if (!(1e-15 < sigma && sigma < 0.999999999999999)) continue;
+            c.x.push_back(tau * W[0] + (1 - tau) * R[0]);
+            c.y.push_back(tau * W[1] + (1 - tau) * R[1]);
+            c.outerEdge.push_back(o);
+            c.innerEdge.push_back(e);
+        }
+    }
+    return c;
+}
+
+int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges)
+{
+    return innerEdges[2 * p + 1] - innerEdges[2 * p] + outerEdges[2 * p] -
+           outerEdges[2 * p + 1] + 3;
+}
+
+void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+                Matrix outerCopy, Matrix innerCopy, Matrix piece)
+{
+    const int c0 = 2 * p, c1 = 2 * p + 1;
+    int row = 0;
+    auto put = [&](const double *P) {
+        piece[row][0] = P[0];
+        piece[row][1] = P[1];
+        ++row;
+    };
+    put(crossings[c0]);
+    for (int v = innerEdges[c0] + 1; v <= innerEdges[c1]; ++v) put(innerCopy[v]);
+    put(crossings[c1]);
+    for (int m = outerEdges[c1] + 1; m <= outerEdges[c0]; ++m)
+        put(outerCopy[m >= nOut ? m - nOut : m]);
+    put(crossings[c0]);
+}
+
+namespace {
+
+void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1, int d2,
+                 int e1, int e2)
+{
+    std::fprintf(f, "%d %d\n%d %d\n%d %d\n%d %d\n%d %d\n", a1, a2, b1, b2, c1, c2, d1, d2, e1,
+                 e2);
+}
+
+void writeRows(FILE *f, Matrix M, int rows)
+{
+    for (int i = 0; i < rows; ++i) std::fprintf(f, "%15.15e %15.15e\n", M[i][0], M[i][1]);
+}
+
+} // namespace
+
+void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
+               Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
+               int bisections, int kase, int firstHeader, int endFlag,
+               const programFiles &files)
+{
+    if (kase != 0 && kase != -1 && kase != 1) return;
+    tempfile = openOutputFile(files.resultFile);
+    if (kase == 1) {
+        int counts[3];
+        Matrix pieces[3];
+        for (int p = 0; p < 3; ++p) {
+            counts[p] = pieceCount(p, innerEdges, outerEdges);
+            pieces[p] = isMatrix(counts[p], 2);
+            buildPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy,
+                       pieces[p]);
+        }
+        writeHeader(tempfile, firstHeader, endFlag, 3, counts[0], counts[1], counts[2],
+                    funcalls, bisections, nOut, nInn);
+        for (int p = 0; p < 3; ++p) {
+            writeRows(tempfile, pieces[p], counts[p]);
+            clearMatrix(pieces[p], counts[p]);
+        }
+    } else {
+        writeHeader(tempfile, firstHeader, endFlag, kase == 0 ? 1 : -3, 0, 0, 0, funcalls,
+                    bisections, nOut + 1, nInn + 1);
+        writeRows(tempfile, outerCopy, nOut + 1);
+        writeRows(tempfile, innerCopy, nInn + 1);
+    }
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
+               Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
+               int bisections, int firstHeader, int endFlag, int segments,
+               const programFiles &files)
+{
+    tempfile = openOutputFile(files.resultFile);
+    writeHeader(tempfile, firstHeader, endFlag, segments, 0, 0, 0, funcalls, bisections, nOut,
+                nInn);
+    for (int p = 0; p < segments; ++p)
+        std::fprintf(tempfile, "%d %d\n", pieceCount(p, innerEdges, outerEdges), 0);
+    for (int p = 0; p < segments; ++p) {
+        const int cnt = pieceCount(p, innerEdges, outerEdges);
+        Matrix piece = isMatrix(cnt, 2);
+        buildPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy, piece);
+        writeRows(tempfile, piece, cnt);
+        clearMatrix(piece, cnt);
+    }
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+namespace {
+
+void appendDriverLog(const char *text)
+{
+    logfile = std::fopen(afscomputeFiles.runLog, "a");
+    if (!logfile) return;
+    std::fputs(text, logfile);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+// Copy of the closed polygon rows 0..count (at least one row allocated).
+Matrix polygonCopy(Matrix vertices, int count)
+{
+    Matrix c = isMatrix(imax(count + 1, 1), 2);
+    for (int i = 0; i <= count; ++i) {
+        c[i][0] = vertices[i][0];
+        c[i][1] = vertices[i][1];
+    }
+    return c;
+}
+
+void writePointFile(const char *path, Matrix polygon, int count)
+{
+    tempfile = openOutputFile(path);
+    writeRows(tempfile, polygon, count + 1);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+} // namespace
+
+void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
+                 int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
+                 int *uiparm, double *urparm, runCounters &counters)
+{
+    const programFiles &files = afscomputeFiles;
+    const pointOperations &ops = afscomputeOperations;
+    int *fc = &counters.funcalls, *bis = &counters.bisections;
+
+    auto outer = [&]() {
+        appendDriverLog("%\n% begin computation outer bounds.\n");
+        appendDriverLog(kInflationColumnHeader);
+        const int c = OUTER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
+                                maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
+                                poly.unknowns, poly.gains, poly.stepValues, bis,
+                                poly.excludedEdges, files, ops);
+        appendDriverLog("% Outer-bounds: done.\n");
+        return c;
+    };
+    auto inner = [&](int *noIntersection) {
+        appendDriverLog("%\n% begin computation inner bounds.\n");
+        appendDriverLog(kInflationColumnHeader);
+        const int c = INNER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
+                                maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
+                                poly.unknowns, poly.gains, poly.stepValues, bis,
+                                noIntersection, poly.excludedEdges, files, ops);
+        appendDriverLog("% Inner-bounds: done.\n");
+        return c;
+    };
+
+    if (mode == 1) {
+        const int count = outer();
+        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, 1);
+        return;
+    }
+    if (mode == 2) {
+        int noIntersection = 0;
+        const int count = inner(&noIntersection);
+        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, 2);
+        return;
+    }
+    if (mode != 3) return;
+
+    const int nOut = outer();
+    Matrix outerCopy = polygonCopy(poly.vertices, nOut);
+    writePointFile("wrap/PunkteOut.txt", outerCopy, nOut);
+
+    int noIntersection = 0;
+    const int nInn = inner(&noIntersection);
+    Matrix innerCopy = polygonCopy(poly.vertices, nInn);
+    writePointFile("wrap/PunkteInn.txt", innerCopy, nInn);
+
+    const int endFlag = (*fc < maxfuncalls) ? 1 : -2;
+
+    // Crossing store: grows to what the two polygons give.
+    crossingSet c;
+    const bool failedRun = nOut < 1 || nInn < 1;
+    if (!failedRun && noIntersection != 1) c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
+    const int nc = c.size();
+    const int capacity = imax(imax(nOut, nInn), imax(nc, 1));
+    Matrix crossings = isMatrix(capacity, 2);
+    VectorInt outerEdges = isVectorInt(capacity);
+    VectorInt innerEdges = isVectorInt(capacity);
+    for (int i = 0; i < nc; ++i) {
+        crossings[i][0] = c.x[static_cast<std::size_t>(i)];
+        crossings[i][1] = c.y[static_cast<std::size_t>(i)];
+        outerEdges[i] = c.outerEdge[static_cast<std::size_t>(i)];
+        innerEdges[i] = c.innerEdge[static_cast<std::size_t>(i)];
+    }
+
+    if (failedRun) {
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
+                  *bis, -1, 1, endFlag, files);
+    } else if (noIntersection == 1) {
+        appendDriverLog(
+            "% Warning: There are no intersections between inner- and outer-bounds.\n");
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
+                  *bis, 0, 1, endFlag, files);
+    } else if (nc <= 5) {
+        logfile = std::fopen(files.runLog, "a");
+        if (logfile) {
+            std::fprintf(logfile,
+                         "%% Warning: The number of intersection points (%d) is less than 6:\n%%",
+                         nc);
+            for (int i = 0; i < nc; ++i)
+                std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
+            std::fprintf(logfile, "\n");
+            std::fclose(logfile);
+            logfile = nullptr;
+        }
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
+                  *bis, -1, 1, endFlag, files);
+    } else {
+        for (int q = 0; q < nc / 2; ++q) {
+            const int a = 2 * q, b = 2 * q + 1;
+            if (innerEdges[a] == innerEdges[b]) {
+                const double *V = innerCopy[innerEdges[a]];
+                const double da = (crossings[a][0] - V[0]) * (crossings[a][0] - V[0]) +
+                                  (crossings[a][1] - V[1]) * (crossings[a][1] - V[1]);
+                const double db = (crossings[b][0] - V[0]) * (crossings[b][0] - V[0]) +
+                                  (crossings[b][1] - V[1]) * (crossings[b][1] - V[1]);
+                if (da > db) {
+                    double *tmp = crossings[a];
+                    crossings[a] = crossings[b];
+                    crossings[b] = tmp;
+                    std::swap(outerEdges[a], outerEdges[b]);
+                    std::swap(innerEdges[a], innerEdges[b]);
+                }
+            }
+            if (outerEdges[a] < outerEdges[b]) outerEdges[a] += nOut;
+        }
+        if (nc / 2 == 3)
+            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
+                      *bis, 1, 1, endFlag, files);
+        else if (nc % 2 != 0)
+            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
+                      *bis, -1, 1, endFlag, files);
+        else
+            PRINTNSEG(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
+                      *bis, 1, endFlag, nc / 2, files);
+    }
+
+    clearMatrix(crossings, capacity);
+    std::free(outerEdges);
+    std::free(innerEdges);
+    clearMatrix(outerCopy, imax(nOut + 1, 1));
+    clearMatrix(innerCopy, imax(nInn + 1, 1));
+}

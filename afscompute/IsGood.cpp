@@ -1,0 +1,133 @@
+#include "IsGood.h"
+
+#include <cmath>
+#include <vector>
+
+#include "NewPoint.h"
+#include "StartPoints.h"
+
+const pointOperations afscomputeOperations = {
+    IsGood, Security, StartPoints, NewPoint, 4, &afscomputeFiles,
+};
+
+void dummy() {}
+
+namespace isgood_detail {
+
+void firstRowExtremes(double x, double y, int k, int n, const double *urparm,
+                      double *amin, double *amax)
+{
+    if (n < 1) {
+        *amin = *amax = 0.0;
+        return;
+    }
+    const double *R = urparm + 3 * k;  // R column by column, 3 values per channel
+    double lo = R[0] + x * R[1] + y * R[2];
+    double hi = lo;
+    for (int j = 1; j < n; ++j) {
+        const double a = R[3 * j] + x * R[3 * j + 1] + y * R[3 * j + 2];
+        lo = doubmin(lo, a);
+        hi = doubmax(hi, a);
+    }
+    *amin = lo;
+    *amax = hi;
+}
+
+double lockColumnRatio(double x, double y, double f1x, double f1y, int k,
+                       const double *urparm)
+{
+    if (k < 1) return NAN;
+    // Coefficients of the column: orthogonal to (1, x, y) and (1, f1x, f1y).
+    // Normalised to a last entry of 1 where that is possible; on the vertical
+    // line through the fixed point the plain cross product, which gives the
+    // same sign-free ratio wherever both are defined.
+    double u, w, z;
+    if (f1x != x) {
+        u = (x * f1y - f1x * y) / (f1x - x);
+        w = (y - f1y) / (f1x - x);
+        z = 1.0;
+    } else {
+        u = x * f1y - y * f1x;
+        w = y - f1y;
+        z = f1x - x;
+    }
+    const double *L = urparm;  // L row by row
+    double cmin = u * L[0] + w * L[1] + z * L[2];
+    double cmax = cmin;
+    for (int j = 1; j < k; ++j) {
+        const double c = u * L[3 * j] + w * L[3 * j + 1] + z * L[3 * j + 2];
+        cmin = doubmin(cmin, c);
+        cmax = doubmax(cmax, c);
+    }
+    return std::fabs(cmin) > std::fabs(cmax) ? cmax / cmin : cmin / cmax;
+}
+
+} // namespace isgood_detail
+
+namespace {
+
+// Settings arrays of the solver stages. A point test never nests, so one
+// buffer serves every call; it only grows, to the largest (N, p) asked for.
+std::vector<int> scratchIV;
+std::vector<double> scratchV;
+
+int solverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p,
+                int *uiparm, double *urparm, int retry, double *F)
+{
+    const long long P = *p, NN = *N;
+    const std::size_t liv = static_cast<std::size_t>(P + 60);
+    const std::size_t lv = static_cast<std::size_t>(93 + NN * (P + 3) + P * (3 * P + 33) / 2);
+    if (scratchIV.size() < liv) scratchIV.resize(liv);
+    if (scratchV.size() < lv) scratchV.resize(lv);
+    return IsGoodSolverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F,
+                             scratchIV.data(), scratchV.data());
+}
+
+} // namespace
+
+int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
+           double *urparm, int retry, double *F)
+{
+    const int type = uiparm[4];
+    const int J = 3 * (k + n);
+    const double negC = urparm[J];
+    const double negA = urparm[J + 1];
+
+    double amin = 0.0, amax = 0.0;
+    if (type <= 8) isgood_detail::firstRowExtremes(x, y, k, n, urparm, &amin, &amax);
+
+    if (!std::isfinite(x) || !std::isfinite(y)) return -1;
+
+    // A row whose largest entry is not positive, or whose ratio is not a
+    // number, fails the ratio test of every type.
+    const double ratio = amin / amax;
+    const bool ratioDefined = amax > 0.0 && std::isfinite(ratio);
+
+    switch (type) {
+    case 1:
+        *F = 1e-20;
+        return (ratioDefined && ratio >= negA - 1e-14) ? 1 : 0;
+    case 2:
+        if (!ratioDefined) return -1;
+        if (ratio >= negA - 0.05)
+            return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
+        if (ratio < negA - 1) return -1;
+        if (amin < -2) return -1;
+        return 0;
+    case 4:
+    case 8:
+        if (!ratioDefined || ratio < negA - 1e-14) return -1;
+        return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
+    case 5: {
+        if (!ratioDefined || ratio < negA - 1e-14) return -1;
+        const double c = isgood_detail::lockColumnRatio(x, y, urparm[J + 5], urparm[J + 6], k,
+                                                        urparm);
+        if (!std::isfinite(c) || c < negC - 1e-14) return -1;
+        return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
+    }
+    case 9:
+        return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
+    default:
+        return 1;
+    }
+}

@@ -1,0 +1,55 @@
+// Polygon inflation: the polygon measures, the vertex tests and one
+// inflation step.
+//
+// The polygon is a Matrix of rows (x, y), vertex count beside it; edge i
+// joins vertex i to vertex i + 1, the last edge (count - 1) joins the last
+// vertex back to vertex 0. Polygons run counter-clockwise; the outward
+// normal of an edge is its direction turned clockwise.
+#pragma once
+
+#include "afscompute.h"
+
+// lengths[i] = |P(i+1) - P(i)|, lengths[count-1] = |P(0) - P(count-1)|.
+void Laenge(Matrix polygon, int count, Vector lengths);
+
+// Angle in degrees at every vertex (count >= 3): the interior angle for a
+// counter-clockwise polygon, 360 minus it for a clockwise one.
+void GetWinkel(Matrix polygon, int count, Vector angles);
+
+// Largest of values[0..n-1] over the indices not in excluded (count first,
+// then ascending indices), with its index in *id; ties go to the lowest
+// index; 0 with id 0 when n <= 0 or every index is excluded.
+double MaxVecMissedId(Vector values, int n, VectorInt excluded, int *id);
+
+// Start unknowns x[0..3] for a point between stored vertices i and j: the
+// mean of the two rows, pairing the second and third rows of T directly
+// when that is strictly closer, crossed otherwise.
+void XStart(Vector x, Matrix store, int i, int j);
+
+// Vertex test of the point between stored vertices i and j: one point test,
+// repeated from both neighbours' unknowns when it reports that no feasible
+// factorisation was found; the better retry is accepted. Leaves the accepted
+// unknowns in x (u entries) and the accepted value in *value.
+int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x,
+             int *funcalls, int *N, int *u, int *uiparm, double *urparm, double *value,
+             const pointOperations &ops);
+
+// One inflation step on the polygon of count vertices (lengths measured by
+// Laenge just before). state: 1 done (measure below stopcrit), -2 the
+// function-call count reached maxfuncalls (polygon unchanged), 0 a step was
+// made; removalFlag 1 when the vertex count did not grow. h and flag weight
+// the trial point on the chosen edge (1 and 0 on a first call). Returns the
+// stopping measure.
+double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit,
+                double boundprec, int maxfuncalls, int *state, Vector x, int *N, int *u,
+                int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+                int *removalFlag, int h, int flag, int *bisections, VectorInt excludedEdges,
+                const pointOperations &ops);
+
+namespace newpoint_detail {
+
+// Enters edge into the ascending list (no repeats). Returns 1 when it was
+// entered, 0 when it was already there.
+int excludeEdge(VectorInt excludedEdges, int edge);
+
+} // namespace newpoint_detail

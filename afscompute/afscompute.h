@@ -1,0 +1,145 @@
+// Shared declarations of the three-component AFS computation: the file
+// literals of a program, the bundle of point operations that the polygon
+// modules run on, the run-wide counters, the polygon storage and the
+// program-wide file handles.
+//
+// The polygon modules (bound runs, writers, vertex measures, line test,
+// objective selector) are shared with the slice program, which runs them with
+// its own programFiles and its own point operations; so they never name a
+// file or a point test directly but take both as parameters.
+#pragma once
+
+#include <cstdio>
+
+#include "mathtools.h"
+#include "nl2sol.h"
+
+// ------------------------------------------------------------------ files
+
+// The literals that differ between the programs sharing the polygon modules.
+struct programFiles {
+    const char *parameterFile;  // "wrap/allg.txt"
+    const char *runLog;         // "wrap/AFScomputation.log"
+    const char *logPrefix;      // line prefix as a printf format: "%%" prints "%"
+    const char *resultFile;     // "wrap/AFS.txt"
+};
+
+// programFiles of afscompute.
+extern const programFiles afscomputeFiles;
+
+// Opens files.runLog for appending through `logfile`, writes the printed log
+// prefix, then the formatted text, and closes the log again. Writes nothing
+// when the log cannot be opened.
+void appendRunLog(const programFiles &files, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Opens files.runLog for appending through `logfile` (null when it cannot be
+// opened); closeRunLog closes it again.
+FILE *openRunLog(const programFiles &files);
+void closeRunLog();
+
+// Writes the printed form of files.logPrefix (every "%%" gives one "%").
+void writeLogPrefix(FILE *f, const programFiles &files);
+
+// A real number of a log row: " %4.4e   " when it is zero or positive,
+// "%4.4e   " when it is negative (the minus sign takes the blank's place).
+void writeLogNumber(FILE *f, double v);
+
+// Program-wide handles of the writers and readers (one user at a time):
+// parameter and point/result files, the timing record, the unknowns files.
+inline FILE *tempfile = nullptr;
+inline FILE *tempfileT = nullptr;
+inline FILE *tempfileXges = nullptr;
+
+// Column header of the inflation rows, written before each polygon run
+// (the text as it appears in the log).
+constexpr const char *kInflationColumnHeader =
+    "%  edges   select             x             y       funval         high     stopping"
+    "     new area     fcls  bisec    corr points ff. \n";
+
+// ------------------------------------------------------------------ counters
+
+// The two counters of a program run: set to 0 once by the driver, increased
+// by every run, component and mode of the run. The function-call limit of the
+// parameter file is one budget for all of them.
+struct runCounters {
+    int funcalls = 0;    // point tests made
+    int bisections = 0;  // bisection probes made
+};
+
+// ------------------------------------------------------------------ point operations
+
+struct pointOperations;
+
+// Point test: (x, y) first, then sizes, unknowns t (solver start and
+// result), residual and unknown counts, parameter vectors, the retry flag
+// and the value F on which a pass was judged. Result 1 pass, 0 fail,
+// -1 invalid.
+typedef int (*isGoodFunction)(double x, double y, int k, int n, Vector t, int *N, int *p,
+                              int *uiparm, double *urparm, int retry, double *F);
+
+// Vertex test of a candidate point lying between stored vertices i and j:
+// leaves the accepted unknowns in x and the accepted value in *value.
+typedef int (*securityFunction)(Vector point, int k, int n, Matrix store, int i, int j,
+                                Vector x, int *funcalls, int *N, int *u, int *uiparm,
+                                double *urparm, double *value, const pointOperations &ops);
+
+// Initial triangle around startPoint: 1 found, 0 none (line flag raised),
+// -1 start point not valid.
+typedef int (*startPointsFunction)(int k, int n, Matrix vertices, double boundprec, Vector x,
+                                   int *N, int *u, int *uiparm, double *urparm,
+                                   Vector startPoint, int *funcalls, Matrix unknowns,
+                                   int *bisections, int *lineFlag,
+                                   const pointOperations &ops);
+
+// One inflation step; returns the stopping measure.
+typedef double (*newPointFunction)(int k, int n, Matrix vertices, int count, Vector lengths,
+                                   double stopcrit, double boundprec, int maxfuncalls,
+                                   int *state, Vector x, int *N, int *u, int *uiparm,
+                                   double *urparm, int *funcalls, Matrix unknowns,
+                                   Vector gains, int *removalFlag, int h, int flag,
+                                   int *bisections, VectorInt excludedEdges,
+                                   const pointOperations &ops);
+
+// The point operations a program binds for the polygon modules.
+struct pointOperations {
+    isGoodFunction IsGood;
+    securityFunction Security;
+    startPointsFunction StartPoints;
+    newPointFunction NewPoint;
+    int unknownsPerVertex;         // columns of the unknowns store (4 here)
+    const programFiles *files;     // log of the inflation rows and warnings
+};
+
+// The point operations of afscompute: IsGood, Security, StartPoints,
+// NewPoint, 4 unknowns per vertex, afscomputeFiles.
+extern const pointOperations afscomputeOperations;
+
+// Solver stages of the point test (types 2, 4, 5 and 9) and the one
+// evaluation of type 8, reached from IsGood after its ratio tests let the
+// point through. IV (p + 60) and V (93 + N(p+3) + p(3p+33)/2) are the
+// scratch settings arrays of the call, handed in by IsGood from its reused
+// buffer; the stage fills them afresh (except for the second run of the
+// inner-bound retry). Defined beside the residual functions (optimMS.cpp).
+int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p,
+                      int *uiparm, double *urparm, int retry, double *F, int *IV, double *V);
+
+// ------------------------------------------------------------------ polygon storage
+
+// The storage of a polygon run for a vertex limit M (maxedges, at least 3):
+// vertices (M + 1) x 2, unknowns (M + 1) x cols, lengths M, gains M + 1,
+// step values M + 1, excludedEdges M + 2 (entry 0 = count, then the excluded
+// edge numbers ascending). Zero-filled when allocated.
+struct polygonSet {
+    int M = 0;
+    int cols = 0;
+    Matrix vertices = nullptr;
+    Matrix unknowns = nullptr;
+    Vector lengths = nullptr;
+    Vector gains = nullptr;
+    Vector stepValues = nullptr;
+    VectorInt excludedEdges = nullptr;
+};
+
+polygonSet isPolygonSet(int M, int cols);
+void clearPolygonSet(polygonSet &set);

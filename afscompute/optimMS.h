@@ -1,0 +1,82 @@
+// Point test with the solver: the residual function of a point of one
+// component's AFS, the solver settings routine, the solver stages of the
+// point test (declared in afscompute.h as IsGoodSolverStage) and the
+// objective selector through which the genetic algorithm evaluates the
+// residual function of the current point-test type.
+#pragma once
+
+#include "afscompute.h"
+#include "mathtools.h"
+#include "nl2sol.h"
+
+// Residual function of a point (x, y) (read from urparm[J + 2], urparm[J + 3],
+// J = 3(k + n)) over the four unknowns t of the rows (1, t0, t2), (1, t1, t3)
+// of T: N = 3k + 2n + 9 residuals, the relative negativity of C = L T^-1
+// (3 per spectrum), of rows 1 and 2 of A = T R (2 per channel) and the nine
+// entries of T^-1 T - I. Non-finite residuals become 100.
+void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double *urparm,
+             ufparmFunction ufparm);
+
+// Fresh solver settings: IV[0 .. LIV-1] and V[0 .. LV-1] zeroed, dfault_,
+// no printed output, absolute function tolerance `tolerance`.
+void mydfault(int LIV, int LV, int *IV, double *V, double tolerance);
+
+// The solver stages of IsGood (types 2, 4, 5 and 9) and the one evaluation
+// of type 8 are IsGoodSolverStage, declared in afscompute.h.
+
+// The objective selector of the genetic algorithm: evaluates the residual
+// function chosen by uiparm[4] at t (nf = 1, ufparm = dummy) and returns the
+// full sum of the m squared residuals. Types 0, 5, 8 and 9 choose optimNMF,
+// optimNMFExpert, optimNMFExpert2 and optimLine; every other type chooses
+// `fallback`, the program's own point residual.
+double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm,
+                     double *urparm);
+
+// The selector bound for afscompute: fallback optimMS.
+double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm);
+
+// Sum of squares of the N residuals of `f` at x (nf = 1, ufparm = dummy), in
+// index order; reuses one residual buffer per thread.
+double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm,
+                    double *urparm);
+
+// Pseudo-inverse of the 3 x 3 matrix T (row-major, T[3 * i + j]) into Ti.
+// A well-conditioned T is inverted in closed form (the pseudo-inverse equals
+// the inverse up to rounding there); every other T goes through pinv.
+void pinv3(const double *T, double *Ti);
+
+// Appends the formatted text to wrap/AFScomputation.log through `logfile`
+// (opened for appending, closed again); nothing when it cannot be opened.
+void appendAFSLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace afs3 {
+
+// Inline minimum and maximum with the toolkit's tie and NaN rules:
+// lower(a, b) is b when a >= b, else a; upper(a, b) is b when b >= a, else a.
+inline double lower(double a, double b) { return a >= b ? b : a; }
+inline double upper(double a, double b) { return b >= a ? b : a; }
+
+// Relative negativity residuals of C = L Ti for three components, C row by
+// row: r[3j + i] = lower(0, C(j, i) / max(1e-10, max_j C(j, i)) - tol).
+// L is row by row (3 values per spectrum), Ti row-major.
+void cResiduals(int k, const double *L, const double *Ti, double tol, double *r);
+
+// Relative negativity residuals of row i of A = T R: out[stride * j] =
+// lower(0, A(i, j) / max(1e-10, max_j A(i, j)) - tol), with the row
+// (1, a, b) of T; R column by column (3 values per channel).
+void aRowResiduals(int n, const double *R, double a, double b, double tol, double *out,
+                   int stride);
+
+// The nine entries of Ti T - I row by row into r[0 .. 8].
+void identityResiduals(const double *Ti, const double *T, double *r);
+
+// Replaces every residual that is not a finite number by 100.
+void finiteOr100(int N, double *r);
+
+// Smallest relative entry over C = L Ti (all three columns) and A = T R
+// (all three rows); +inf with no entries, -inf when a relative entry is not
+// a finite number.
+double smallestRelativeEntry(int k, int n, const double *L, const double *R,
+                             const double *T, const double *Ti);
+
+} // namespace afs3

@@ -1,0 +1,103 @@
+// Parameter readers, the shared log and the command-line integers.
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "profilefit.h"
+
+namespace profilefit {
+
+FILE *tempfile = nullptr;
+FILE *tempfileT = nullptr;
+
+namespace {
+
+constexpr const char *LOG_PATH = "wrap/AFScomputation.log";
+constexpr const char *PARAMETER_PATH = "wrap/allg.txt";
+constexpr const char *GIVEN_PATH = "wrap/givena.txt";
+
+void appendLog(const char *format, va_list args)
+{
+    logfile = std::fopen(LOG_PATH, "a");
+    if (!logfile) return;
+    std::vfprintf(logfile, format, args);
+    std::fclose(logfile);
+}
+
+// Asks for one value per target with the given conversion; a request that
+// fails leaves its target as it was.
+void readInts(FILE *f, int *const *targets, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::fscanf(f, "%d", targets[i]) != 1) { /* keeps its value */ }
+}
+
+} // namespace
+
+void logWarning(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    appendLog(format, args);
+    va_end(args);
+}
+
+void failRun(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    appendLog(format, args);
+    va_end(args);
+    std::exit(1);
+}
+
+void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA,
+              int *gi, double *d)
+{
+    tempfile = std::fopen(PARAMETER_PATH, "r");
+    if (!tempfile) failRun("%% Warning: There is no file: %s.\n", PARAMETER_PATH);
+    int *const targets[] = {k, n, s, nW, a, b, given, fl, nA, gi};
+    readInts(tempfile, targets, 10);
+    if (std::fscanf(tempfile, "%le", d) != 1) { /* d keeps its value */ }
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+void einlesengiven(Vector g, int *gfirst, int *glast, int n, int gi)
+{
+    if (gi == 0) {
+        getVector(GIVEN_PATH, n, g);
+        return;
+    }
+    tempfile = std::fopen(GIVEN_PATH, "r");
+    if (!tempfile) failRun("%% Warning: There is no file: %s.\n", GIVEN_PATH);
+    int *const targets[] = {gfirst, glast};
+    readInts(tempfile, targets, 2);
+    if (*gfirst < 1 || *glast > n || *glast < *gfirst) {
+        std::fclose(tempfile);
+        tempfile = nullptr;
+        failRun("%% Warning: The channel range %d .. %d of %s does not lie in 1 .. %d.\n",
+                *gfirst, *glast, GIVEN_PATH, n);
+    }
+    const int count = *glast - *gfirst + 1;
+    for (int j = 0; j < count; ++j)
+        if (std::fscanf(tempfile, "%le", &g[j]) != 1) { /* keeps its value */ }
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+int readCommandInt(const char *text, int *value)
+{
+    if (!text) return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 0);
+    if (end == text) return 0;
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return -1;
+    *value = static_cast<int>(v);
+    return 1;
+}
+
+} // namespace profilefit

@@ -1,0 +1,202 @@
+// Penalty residuals of the profile fit and their count.
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "profilefit.h"
+
+namespace profilefit {
+
+namespace {
+
+// Working storage of optimfun. It only grows, so after the first call of a
+// run the residual function allocates nothing.
+std::vector<double> work;
+
+double *workspace(std::size_t size)
+{
+    if (work.size() < size) work.resize(size);
+    return work.data();
+}
+
+} // namespace
+
+int Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
+{
+    int N = 0;
+    if (termActive(W[0])) N += n;
+    if (termActive(W[1])) N += s * (b - a);
+    if (termActive(W[2])) N += n;
+    if (termActive(W[3])) N += n - 2;
+    if (termActive(W[4])) N += n;
+    if (termActive(W[5])) N += n * nA;
+    return N;
+}
+
+void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int *uiparm,
+              double *urparm, ufparmFunction /*ufparm*/)
+{
+    const int k = uiparm[UI_K], n = uiparm[UI_N], s = uiparm[UI_S], nW = uiparm[UI_NW];
+    const int wa = uiparm[UI_A], wb = uiparm[UI_B], fl = uiparm[UI_FL], nA = uiparm[UI_NA];
+    const int gi = uiparm[UI_GI], gfirst = uiparm[UI_GFIRST], glast = uiparm[UI_GLAST];
+    const UrparmLayout o = urparmLayout(k, n, s, nW, nA);
+    const double *Rc = urparm + o.R;   // R(i, j) = Rc[j*s + i]
+    const double *S = urparm + o.S;
+    const double *W = urparm + o.W;
+    const double d = urparm[o.d];
+    const double *g = urparm + o.g;
+    const double *A = urparm + o.A;
+    double *termSum = urparm;
+
+    double *t = workspace(static_cast<std::size_t>(n) + static_cast<std::size_t>(s) * (3 + s));
+    double *th = t + s;
+    double *c = th + s;
+    double *M = c + s;
+    // a, later scaled in place into a-hat (a is not needed after that)
+    double *sp = M + static_cast<std::size_t>(s) * s;
+
+    if (fl == 0) {
+        t[0] = 1.0;
+        for (int i = 1; i < s; ++i) t[i] = x[i - 1];
+    } else {
+        for (int i = 0; i < s; ++i) t[i] = x[i];
+    }
+
+    for (int j = 0; j < n; ++j) {
+        const double *Rj = Rc + static_cast<std::size_t>(j) * s;
+        double sum = 0.0;
+        for (int i = 0; i < s; ++i) sum += t[i] * Rj[i];
+        sp[j] = sum;
+    }
+
+    double mu = std::fabs(sp[wa]);
+    for (int j = wa + 1; j < wb; ++j) {
+        const double v = std::fabs(sp[j]);
+        if (v >= mu) mu = v;
+    }
+
+    for (int i = 0; i < s; ++i) th[i] = t[i] / mu;
+    double *ah = sp;
+    for (int j = 0; j < n; ++j) ah[j] = sp[j] / mu;
+
+    double T = 0.0;
+    for (int l = wa; l < wb; ++l) T += ah[l] * ah[l];
+    for (int i = 0; i < s; ++i) {
+        double sum = 0.0;
+        for (int l = wa; l < wb; ++l) sum += Rc[static_cast<std::size_t>(l) * s + i] * ah[l];
+        c[i] = sum / T;
+    }
+
+    for (int i = 0; i < nW; ++i) termSum[i] = 0.0;
+    int u = 0;
+
+    // term 0: lower bound d on every channel
+    if (termActive(W[0])) {
+        double sum = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const double dev = ah[j] - d;
+            const double res = W[0] * (dev >= 0.0 ? 0.0 : dev);
+            r[u + j] = res;
+            sum += res * res;
+        }
+        termSum[0] = sum;
+        u += n;
+    }
+
+    // term 1: rank one inside the window, through M(j, i) = S_j (c_j t^_i - delta_ji)
+    if (termActive(W[1])) {
+        for (int j = 0; j < s; ++j)
+            for (int i = 0; i < s; ++i)
+                M[j * s + i] = S[j] * (c[j] * th[i] - (i == j ? 1.0 : 0.0));
+        const int width = wb - wa;
+        double sum = 0.0;
+        for (int j = 0; j < s; ++j) {
+            const double *Mj = M + static_cast<std::size_t>(j) * s;
+            for (int l = wa; l < wb; ++l) {
+                const double *Rl = Rc + static_cast<std::size_t>(l) * s;
+                double acc = 0.0;
+                for (int i = 0; i < s; ++i) acc += Mj[i] * Rl[i];
+                const double res = W[1] * acc;
+                r[u + j * width + (l - wa)] = res;
+                sum += res * res;
+            }
+        }
+        termSum[1] = sum;
+        u += s * width;
+    }
+
+    // term 2: norm
+    if (termActive(W[2])) {
+        double sum = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const double res = W[2] * ah[j];
+            r[u + j] = res;
+            sum += res * res;
+        }
+        termSum[2] = sum;
+        u += n;
+    }
+
+    // term 3: smoothness (second differences)
+    if (termActive(W[3])) {
+        double sum = 0.0;
+        for (int j = 0; j < n - 2; ++j) {
+            const double res = W[3] * ((ah[j + 2] + ah[j]) - 2.0 * ah[j + 1]);
+            r[u + j] = res;
+            sum += res * res;
+        }
+        termSum[3] = sum;
+        u += n - 2;
+    }
+
+    // term 4: likeness to the given spectrum, after the best scaling rho
+    if (termActive(W[4])) {
+        double sum = 0.0;
+        if (gi == 0) {
+            double num = 0.0, den = 0.0;
+            for (int j = 0; j < n; ++j) {
+                num += g[j] * ah[j];
+                den += g[j] * g[j];
+            }
+            const double rho = num / den;
+            for (int j = 0; j < n; ++j) {
+                const double res = W[4] * (ah[j] - rho * g[j]);
+                r[u + j] = res;
+                sum += res * res;
+            }
+        } else {
+            const int m = glast - gfirst + 1, off = gfirst - 1;
+            double num = 0.0, den = 0.0;
+            for (int j = 0; j < m; ++j) {
+                num += g[j] * ah[off + j];
+                den += g[j] * g[j];
+            }
+            const double rho = num / den;
+            for (int j = 0; j < m; ++j) {
+                const double res = W[4] * (ah[off + j] - rho * g[j]);
+                r[u + j] = res;
+                sum += res * res;
+            }
+            for (int j = m; j < n; ++j) r[u + j] = 0.0;
+        }
+        termSum[4] = sum;
+        u += n;
+    }
+
+    // term 5: no overlap with the known spectra
+    if (termActive(W[5])) {
+        double sum = 0.0;
+        for (int q = 0; q < nA; ++q) {
+            const double *Aq = A + static_cast<std::size_t>(q) * n;
+            for (int j = 0; j < n; ++j) {
+                const double res = W[5] * ah[j] * Aq[j];
+                r[u + q * n + j] = res;
+                sum += res * res;
+            }
+        }
+        termSum[5] = sum;
+        u += n * nA;
+    }
+}
+
+} // namespace profilefit

@@ -1,0 +1,163 @@
+// Profile fit: one spectrum a = t^T R, scaled to largest absolute value 1
+// inside a channel window, fitted as the minimiser of six weighted penalty
+// terms. Shared by the programs profilefit and profilescan.
+//
+// Everything lives in namespace profilefit so that the routines named like
+// those of other programs (einlesen, dfault, dummy, optimfun) never meet
+// them at link time.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+
+#include "mathtools.h"
+#include "nl2sol.h"
+
+namespace profilefit {
+
+// ------------------------------------------------------------ parameter vectors
+// Positions in uiparm (14 ints).
+constexpr int UI_K = 0, UI_N = 1, UI_S = 2, UI_NW = 3, UI_A = 4, UI_B = 5, UI_GIVEN = 6,
+              UI_FL = 7, UI_NA = 8, UI_LIV = 9, UI_LV = 10, UI_GI = 11, UI_GFIRST = 12,
+              UI_GLAST = 13;
+constexpr int UIPARM_LENGTH = 14;
+
+// Number of penalty terms (and of weights and term sums).
+constexpr int NUM_TERMS = 6;
+
+// Block offsets of urparm: term sums, L (row by row), R (column by column),
+// S, W, d, g, A (row by row).
+struct UrparmLayout {
+    int L, R, S, W, d, g, A, length;
+};
+inline UrparmLayout urparmLayout(int k, int n, int s, int nW, int nA)
+{
+    UrparmLayout o;
+    o.L = nW;
+    o.R = nW + k * s;
+    o.S = nW + (k + n) * s;
+    o.W = nW + (k + n + 1) * s;
+    o.d = 2 * nW + (k + n + 1) * s;
+    o.g = o.d + 1;
+    o.A = o.g + n;
+    o.length = o.A + nA * n;
+    return o;
+}
+
+// A term takes part when its weight is greater than -0.5.
+inline bool termActive(double weight) { return weight > -0.5; }
+
+// ------------------------------------------------------------ residuals
+// Penalty residuals at x (residualFunction form); also stores the sum of
+// squares of every term in urparm[0 .. nW-1]. N, p, nf and ufparm are not used.
+void optimfun(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
+              ufparmFunction ufparm);
+
+// Number of residuals optimfun writes for the weights W.
+int Laenge(int k, int n, int s, int a, int b, int nA, Vector W);
+
+// Analytic Jacobian of optimfun for t = (1, x), column by column into J
+// (leading dimension *N). Leaves the term sums alone.
+void optimJ(int *N, int *p, double *x, int *nf, double *J, int *uiparm, double *urparm,
+            ufparmFunction ufparm);
+
+// Objective of the genetic algorithm: the full sum of squares of optimfun at x.
+double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm);
+
+// The empty function handed to the solver and the residual function.
+void dummy();
+
+// Solver settings of the profile programs (IV, V numbered from 1 as in the
+// solver, i.e. IV(i) is IV[i-1]).
+void dfault(int LIV, int LV, int *IV, double *V, double afctol);
+
+// ------------------------------------------------------------ input
+// Program-wide handles of the parameter reader / results writer and of the
+// timing record.
+extern FILE *tempfile;
+extern FILE *tempfileT;
+
+// Appends one line to the shared log wrap/AFScomputation.log.
+void logWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same, then ends the program with status 1.
+[[noreturn]] void failRun(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads wrap/allg.txt: ten ints, then d. Values missing from the file keep
+// what the caller had. A missing file ends the run with the missing-file
+// warning.
+void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA,
+              int *gi, double *d);
+
+// Reads wrap/givena.txt into g (n values). gi = 0: full form. Otherwise the
+// range form "gfirst glast v..." whose values land in g[0], g[1], ...; a
+// range outside 1 .. n (or glast < gfirst) ends the run with a warning.
+void einlesengiven(Vector g, int *gfirst, int *glast, int n, int gi);
+
+// Command-line integer with "%i" rules (decimal, 0x hex, 0 octal, leading
+// blanks and sign). Returns 1 and *value when it reads, 0 when nothing can be
+// read, -1 when the number does not fit an int.
+int readCommandInt(const char *text, int *value);
+
+// ------------------------------------------------------------ a run
+struct ProfileRun {
+    // parameters of wrap/allg.txt
+    int k = 0, n = 0, s = 0, nW = NUM_TERMS, a = 0, b = 0, given = 0, fl = 0, nA = 0, gi = 0;
+    double d = 0.0;
+    int gfirst = 1, glast = 0;
+    // derived counts
+    int p = 0, N = 0, LIV = 0, LV = 0;
+    // storage
+    Vector W = nullptr, g = nullptr, S = nullptr;
+    Matrix L = nullptr, R = nullptr, A = nullptr;
+    Vector x = nullptr, r = nullptr;
+    VectorInt IV = nullptr;
+    Vector V = nullptr;
+    int *uiparm = nullptr;
+    double *urparm = nullptr;
+    UrparmLayout layout{};
+};
+
+// How far the set-up checks the channel window: the whole window inside
+// 0 .. n, or (the sliding-window scan) only 0 <= a < b.
+enum class WindowCheck { Inside, OpenEnd };
+
+// Reads wrap/allg.txt and checks the parameters, prints the note for s < 2,
+// reads L, R, S, W, the given spectrum and A. Every failure logs a warning
+// and ends the run with status 1.
+void readRunInputs(ProfileRun &run, WindowCheck window);
+// Computes p, N, LIV, LV, allocates x, r, IV, V, uiparm and urparm and fills
+// the parameter vectors from the run's storage.
+void sizeRun(ProfileRun &run);
+// Reads the p start values of wrap/t0.txt into x.
+void readStart(ProfileRun &run);
+// With given = 1 replaces the start by the projection of the given spectrum
+// on the rows of R (for t = (1, x) only when that projection is finite).
+void projectStart(ProfileRun &run);
+// The whole set-up: readRunInputs, sizeRun, readStart, projectStart.
+void setupRun(ProfileRun &run, WindowCheck window);
+void releaseRun(ProfileRun &run);
+
+// Entry i (numbered from 1, as the solver numbers them) of IV or V.
+inline int &ivEntry(int *IV, int i) { return IV[i - 1]; }
+inline double &vEntry(double *V, int i) { return V[i - 1]; }
+
+// Half the sum of squares, V(10) of the solver's real array.
+inline double &halfSumOfSquares(ProfileRun &run) { return vEntry(run.V, nl2::F); }
+
+// One solve from x with fresh settings (finite differences or optimJ).
+void solve(ProfileRun &run, bool analyticJacobian);
+// Evaluates optimfun once at x: fills r and the term sums and sets V(10) to
+// half the sum of squares, so that what is written belongs to x.
+void evaluateAtX(ProfileRun &run);
+// Mode 1 (genetic algorithm), 2 (solver) or 3 (solver, genetic algorithm,
+// solver, the better solve kept), ending with evaluateAtX. With p = 0
+// nothing is optimised.
+void fitStandard(ProfileRun &run, int mode, bool analyticJacobian);
+
+// wrap/results.txt: the 1 of t = (1, x) when fl = 0, x, then the share of
+// every term.
+void writeResults(ProfileRun &run);
+// wrap/tim.txt: 1 and the processor seconds since start.
+void writeTiming(std::clock_t start);
+
+} // namespace profilefit

@@ -1,0 +1,135 @@
+// profilescan: the profile fit of profilefit (modes 1 to 3, finite-difference
+// Jacobian) and three scans of solver fits, each fit starting where the
+// previous one ended:
+//   mode 4: a window of b channels sliding from channel 0,
+//   mode 5: the weight of the lower-bound term swept over 1 .. 100,
+//   mode 6: a 100 x 100 grid of start values for x[0] and x[1].
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "profilefit.h"
+
+namespace profilescan {
+
+using namespace profilefit;
+
+constexpr const char *RESULTS_PATH = "wrap/results.txt";
+
+// One scan fit: fresh settings, the finite-difference solver from x, then
+// the value at the x that is written.
+void scanFit(ProfileRun &run)
+{
+    if (run.p > 0) solve(run, false);
+    evaluateAtX(run);
+}
+
+void writeNumber(double value) { std::fprintf(tempfile, "%15.15e\n", value); }
+
+void writeFit(ProfileRun &run)
+{
+    for (int i = 0; i < run.p; ++i) writeNumber(run.x[i]);
+    writeNumber(halfSumOfSquares(run));
+}
+
+void openResults()
+{
+    tempfile = std::fopen(RESULTS_PATH, "w");
+    if (!tempfile) failRun("%% Warning: Cannot create %s.\n", RESULTS_PATH);
+}
+
+void closeResults()
+{
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+// The residual count was fixed for the parameters as read; each scan keeps
+// to what leaves it valid.
+void checkScanLimits(const ProfileRun &run, int mode)
+{
+    if (mode == 4 && run.a != 0)
+        failRun("%% Warning: The sliding window starts at channel 0; a = %d in wrap/allg.txt.\n",
+                run.a);
+    if (mode == 5 && !termActive(run.W[0]))
+        failRun("%% Warning: The weight sweep needs an active lower-bound term; W0 = %g.\n",
+                run.W[0]);
+    if (mode == 6 && run.p < 2)
+        failRun("%% Warning: The start grid needs at least 2 unknowns; p = %d.\n", run.p);
+}
+
+void slidingWindow(ProfileRun &run)
+{
+    const int width = run.b;
+    openResults();
+    for (int i = 0; i < run.n - width; ++i) {
+        run.uiparm[UI_A] = i;
+        run.uiparm[UI_B] = i + width;
+        scanFit(run);
+        writeFit(run);
+    }
+    closeResults();
+}
+
+void weightSweep(ProfileRun &run)
+{
+    std::printf("Frequency channel: %d \n", run.b);
+    openResults();
+    for (int i = 1; i <= 100; ++i) {
+        run.urparm[run.layout.W] = i;
+        scanFit(run);
+        writeFit(run);
+    }
+    closeResults();
+}
+
+void startGrid(ProfileRun &run)
+{
+    openResults();
+    for (double i = 0; i < 100; i += 1) {
+        std::printf("nr: %d\n", static_cast<int>(i));
+        const double x0 = (i * 3) / 100 - 1;
+        for (double j = 0; j < 100; j += 1) {
+            run.x[0] = x0;
+            run.x[1] = (j * 0.7) / 100 - 0.5;
+            scanFit(run);
+            writeNumber(run.x[0]);
+            writeNumber(run.x[1]);
+            writeNumber(halfSumOfSquares(run));
+        }
+    }
+    closeResults();
+}
+
+} // namespace profilescan
+
+int main(int argc, char **argv)
+{
+    using namespace profilefit;
+
+    int mode = 0;
+    if (argc < 2 || readCommandInt(argv[1], &mode) != 1 || mode < 1 || mode > 6) {
+        std::printf("Problem: There is no correct mode.\n");
+        return 0;
+    }
+
+    const std::clock_t start = std::clock();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    ProfileRun run;
+    setupRun(run, mode == 4 ? WindowCheck::OpenEnd : WindowCheck::Inside);
+    profilescan::checkScanLimits(run, mode);
+
+    switch (mode) {
+    case 4: profilescan::slidingWindow(run); break;
+    case 5: profilescan::weightSweep(run); break;
+    case 6: profilescan::startGrid(run); break;
+    default:
+        fitStandard(run, mode, false);
+        writeResults(run);
+        break;
+    }
+    writeTiming(start);
+    releaseRun(run);
+    return 0;
+}
