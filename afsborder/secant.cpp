@@ -1,6 +1,7 @@
 #include "secant.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "borderio.h"
@@ -252,11 +253,12 @@ bool containsIP(const Sweep &w, const double *Q)
     return true;
 }
 
-// Tangent from `from` to the inner polygon relaxed towards `towards`.
-// sweepRef: 0 for the side rule of a supporting line, else the sign of the
-// swept line's base vertex. Returns the side of the last relaxed vertex.
+// Tangent from `from` to the inner polygon relaxed towards `towards`, keeping
+// the relaxed vertices on the side sigma of the line n.x = c (all of them
+// for eps = 0), or in the parallel sweep those not on the side sweepRef of
+// the swept line. Returns the side of the last relaxed vertex.
 int relaxedTangent(Sweep &w, const double *towards, const double *from, Matrix T,
-                   const double *n, double c, int sigma, int sweepRef)
+                   const double *n, double c, bool sweep, int sigma, int sweepRef)
 {
     int kept = 0, lastSide = -1;
     for (int i = 0; i < w.nIP; ++i) {
@@ -265,7 +267,7 @@ int relaxedTangent(Sweep &w, const double *towards, const double *from, Matrix T
         int side = sign(n[0] * rx + n[1] * ry - c);
         lastSide = side;
         bool keep;
-        if (sweepRef != 0) keep = side * sweepRef <= 0;
+        if (sweep) keep = side * sweepRef <= 0;
         else keep = (w.eps == 0) || side * sigma >= 0;
         if (!keep) continue;
         w.work[kept][0] = rx;
@@ -282,8 +284,9 @@ int relaxedTangent(Sweep &w, const double *towards, const double *from, Matrix T
     return lastSide;
 }
 
-// Touching points of both chord ends from the (relaxed) inner polygon.
-// Returns the side used for ordering hits in the parallel sweep.
+// Touching points of both chord ends from the (relaxed) inner polygon: T1
+// from S1 to the polygon relaxed towards S0, T0 from S0 to the one relaxed
+// towards S1. Returns the side used for ordering hits in the parallel sweep.
 int relaxedTangents(Sweep &w, bool sweep, const double *IPk)
 {
     const double *S0 = w.S[0], *S1 = w.S[1];
@@ -292,22 +295,18 @@ int relaxedTangents(Sweep &w, bool sweep, const double *IPk)
     int sigma = 0, sweepRef = 0;
     if (sweep) {
         sweepRef = sign(n[0] * IPk[0] + n[1] * IPk[1] - c);
-        // sign() never returns 0 for a computed value other than 1e-20; keep
-        // a zero reference from switching to the supporting-line rule.
-        if (sweepRef == 0) sweepRef = 1;
     } else {
-        double mx = 0, mn = 0;
-        for (int i = 0; i < w.nIP; ++i) {
+        // side of the inner polygon: the signed distance of larger magnitude
+        double mx = n[0] * w.IP[0][0] + n[1] * w.IP[0][1] - c, mn = mx;
+        for (int i = 1; i < w.nIP; ++i) {
             double d = n[0] * w.IP[i][0] + n[1] * w.IP[i][1] - c;
-            if (i == 0 || d > mx) mx = i == 0 ? d : mx;
-            if (i == 0) mn = d;
             if (d > mx) mx = d;
             if (d < mn) mn = d;
         }
         sigma = (mx >= -mn) ? sign(mx) : sign(mn);
     }
-    relaxedTangent(w, S0, S1, w.T1, n, c, sigma, sweepRef);
-    return relaxedTangent(w, S1, S0, w.T0, n, c, sigma, sweepRef);
+    relaxedTangent(w, S0, S1, w.T1, n, c, sweep, sigma, sweepRef);
+    return relaxedTangent(w, S1, S0, w.T0, n, c, sweep, sigma, sweepRef);
 }
 
 // Direct choice of the touching points (eps = 0 with touching pairs).
@@ -752,6 +751,7 @@ void readBackAndTidy(Sweep &w)
     const std::string afs = afsb::wrapPath("AFS.txt"), out = afsb::wrapPath("AFSout.txt"),
                       comp = afsb::wrapPath("AFScomp.txt"), epsC = afsb::wrapPath("border_epsC.txt"),
                       side = afsb::wrapPath("border_side.txt");
+    if (getenv("AFSB_DEBUG")) fprintf(stderr, "ncomp %d nAFS %d nAFSout %d\n", w.ncomp, w.nAFS, w.nAFSout);
     if (w.ncomp >= 2) {
         Matrix B = isMatrix(w.nAFS, 2);
         Matrix A = isMatrix(w.nAFSout, 2);
@@ -764,6 +764,7 @@ void readBackAndTidy(Sweep &w)
         getMatrix(epsC.c_str(), 2 * w.nAFS, 2, H);
         getMatrixI(side.c_str(), 2 * w.nAFS, 1, He);
         const int rowsC = w.ncomp;
+        if (getenv("AFSB_DEBUG")) for (int i = 0; i < w.ncomp; ++i) fprintf(stderr, "%d %d\n", C[i][0], C[i][1]);
         define_segments(B, w.nAFS, A, w.nAFSout, C, &w.ncomp, H, He);
         clearMatrix(B, w.nAFS);
         clearMatrix(A, w.nAFSout);
@@ -806,7 +807,7 @@ void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP,
     w.res = res;
     w.pairsPresent = touchingPairsPresent(pairs, nonFP);
     if (!w.pairsPresent) w.nonFP = 0;
-    w.dtheta = kTwoPi / N;
+    w.dtheta = N != 0 ? kTwoPi / N : 0.0;  // unused when N = 0
     w.S = isMatrix(2, 2);
     w.T0 = isMatrix(2, 2);
     w.T1 = isMatrix(2, 2);

@@ -1,6 +1,7 @@
 #include "tangent.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using afsb::kPi;
 using afsb::kTwoPi;

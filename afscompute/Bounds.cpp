@@ -340,6 +340,71 @@ void writePointFile(const char *path, Matrix polygon, int count)
 
 } // namespace
 
+void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int funcalls,
+                     int bisections, int endFlag, const programFiles &files)
+{
+    // Crossing store: grows to what the two polygons give.
+    const crossingSet c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
+    const int nc = c.size();
+    const int capacity = imax(imax(nOut, nInn), imax(nc, 1));
+    Matrix crossings = isMatrix(capacity, 2);
+    VectorInt outerEdges = isVectorInt(capacity);
+    VectorInt innerEdges = isVectorInt(capacity);
+    for (int i = 0; i < nc; ++i) {
+        crossings[i][0] = c.x[static_cast<std::size_t>(i)];
+        crossings[i][1] = c.y[static_cast<std::size_t>(i)];
+        outerEdges[i] = c.outerEdge[static_cast<std::size_t>(i)];
+        innerEdges[i] = c.innerEdge[static_cast<std::size_t>(i)];
+    }
+
+    if (nc <= 5) {
+        if (openRunLog(files)) {
+            writeLogPrefix(logfile, files);
+            std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n",
+                         nc);
+            writeLogPrefix(logfile, files);
+            for (int i = 0; i < nc; ++i)
+                std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
+            std::fprintf(logfile, "\n");
+            closeRunLog();
+        }
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                  bisections, -1, 1, endFlag, files);
+    } else {
+        for (int q = 0; q < nc / 2; ++q) {
+            const int a = 2 * q, b = 2 * q + 1;
+            if (innerEdges[a] == innerEdges[b]) {
+                const double *V = innerCopy[innerEdges[a]];
+                const double da = (crossings[a][0] - V[0]) * (crossings[a][0] - V[0]) +
+                                  (crossings[a][1] - V[1]) * (crossings[a][1] - V[1]);
+                const double db = (crossings[b][0] - V[0]) * (crossings[b][0] - V[0]) +
+                                  (crossings[b][1] - V[1]) * (crossings[b][1] - V[1]);
+                if (da > db) {
+                    double *tmp = crossings[a];
+                    crossings[a] = crossings[b];
+                    crossings[b] = tmp;
+                    std::swap(outerEdges[a], outerEdges[b]);
+                    std::swap(innerEdges[a], innerEdges[b]);
+                }
+            }
+            if (outerEdges[a] < outerEdges[b]) outerEdges[a] += nOut;
+        }
+        if (nc / 2 == 3)
+            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                      bisections, 1, 1, endFlag, files);
+        else if (nc % 2 != 0)
+            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                      bisections, -1, 1, endFlag, files);
+        else
+            PRINTNSEG(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                      bisections, 1, endFlag, nc / 2, files);
+    }
+
+    clearMatrix(crossings, capacity);
+    std::free(outerEdges);
+    std::free(innerEdges);
+}
+
 void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
                  int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
                  int *uiparm, double *urparm, runCounters &counters)
@@ -393,77 +458,27 @@ void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, doub
 
     const int endFlag = (*fc < maxfuncalls) ? 1 : -2;
 
-    // Crossing store: grows to what the two polygons give.
-    crossingSet c;
-    const bool failedRun = nOut < 1 || nInn < 1;
-    if (!failedRun && noIntersection != 1) c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
-    const int nc = c.size();
-    const int capacity = imax(imax(nOut, nInn), imax(nc, 1));
-    Matrix crossings = isMatrix(capacity, 2);
-    VectorInt outerEdges = isVectorInt(capacity);
-    VectorInt innerEdges = isVectorInt(capacity);
-    for (int i = 0; i < nc; ++i) {
-        crossings[i][0] = c.x[static_cast<std::size_t>(i)];
-        crossings[i][1] = c.y[static_cast<std::size_t>(i)];
-        outerEdges[i] = c.outerEdge[static_cast<std::size_t>(i)];
-        innerEdges[i] = c.innerEdge[static_cast<std::size_t>(i)];
-    }
-
-    if (failedRun) {
-        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
-                  *bis, -1, 1, endFlag, files);
+    if (nOut < 1 || nInn < 1) {
+        // A run without a polygon: no crossings to look for.
+        VectorInt none = isVectorInt(1);
+        Matrix noPoints = isMatrix(1, 2);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, -1, 1,
+                  endFlag, files);
+        clearMatrix(noPoints, 1);
+        std::free(none);
     } else if (noIntersection == 1) {
-        appendDriverLog(
-            "% Warning: There are no intersections between inner- and outer-bounds.\n");
-        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
-                  *bis, 0, 1, endFlag, files);
-    } else if (nc <= 5) {
-        logfile = std::fopen(files.runLog, "a");
-        if (logfile) {
-            std::fprintf(logfile,
-                         "%% Warning: The number of intersection points (%d) is less than 6:\n%%",
-                         nc);
-            for (int i = 0; i < nc; ++i)
-                std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
-            std::fprintf(logfile, "\n");
-            std::fclose(logfile);
-            logfile = nullptr;
-        }
-        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
-                  *bis, -1, 1, endFlag, files);
+        appendRunLog(files,
+                     " Warning: There are no intersections between inner- and outer-bounds.\n");
+        VectorInt none = isVectorInt(1);
+        Matrix noPoints = isMatrix(1, 2);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, 0, 1,
+                  endFlag, files);
+        clearMatrix(noPoints, 1);
+        std::free(none);
     } else {
-        for (int q = 0; q < nc / 2; ++q) {
-            const int a = 2 * q, b = 2 * q + 1;
-            if (innerEdges[a] == innerEdges[b]) {
-                const double *V = innerCopy[innerEdges[a]];
-                const double da = (crossings[a][0] - V[0]) * (crossings[a][0] - V[0]) +
-                                  (crossings[a][1] - V[1]) * (crossings[a][1] - V[1]);
-                const double db = (crossings[b][0] - V[0]) * (crossings[b][0] - V[0]) +
-                                  (crossings[b][1] - V[1]) * (crossings[b][1] - V[1]);
-                if (da > db) {
-                    double *tmp = crossings[a];
-                    crossings[a] = crossings[b];
-                    crossings[b] = tmp;
-                    std::swap(outerEdges[a], outerEdges[b]);
-                    std::swap(innerEdges[a], innerEdges[b]);
-                }
-            }
-            if (outerEdges[a] < outerEdges[b]) outerEdges[a] += nOut;
-        }
-        if (nc / 2 == 3)
-            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
-                      *bis, 1, 1, endFlag, files);
-        else if (nc % 2 != 0)
-            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
-                      *bis, -1, 1, endFlag, files);
-        else
-            PRINTNSEG(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, *fc,
-                      *bis, 1, endFlag, nc / 2, files);
+        CROSSING_RESULT(outerCopy, nOut, innerCopy, nInn, *fc, *bis, endFlag, files);
     }
 
-    clearMatrix(crossings, capacity);
-    std::free(outerEdges);
-    std::free(innerEdges);
     clearMatrix(outerCopy, imax(nOut + 1, 1));
     clearMatrix(innerCopy, imax(nInn + 1, 1));
 }

@@ -75,6 +75,14 @@ int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges);
 void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
                 Matrix outerCopy, Matrix innerCopy, Matrix piece);
 
+// Mode 3's result from the two closed polygons when the inner polygon
+// leaves the outer bound: the crossings, their pairs and the writer that
+// their number selects (fewer than 6: warning with the list and code -3;
+// 6 or 7: three pieces; an odd number from 9: code -3; an even number from
+// 8: one piece per pair).
+void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int funcalls,
+                     int bisections, int endFlag, const programFiles &files);
+
 // Modes 1 (outer bound), 2 (inner bound) and 3 (both, their crossings and
 // the result file) of afscompute, on the polygon set of the driver.
 void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,

@@ -16,12 +16,15 @@ using namespace profilefit;
 
 constexpr const char *RESULTS_PATH = "wrap/results.txt";
 
-// One scan fit: fresh settings, the finite-difference solver from x, then
-// the value at the x that is written.
+// One scan fit: fresh settings and the finite-difference solver from x,
+// which leaves half the final sum of squares in V(10). Without unknowns the
+// residuals are evaluated once instead.
 void scanFit(ProfileRun &run)
 {
-    if (run.p > 0) solve(run, false);
-    evaluateAtX(run);
+    if (run.p > 0)
+        solve(run, false);
+    else
+        evaluateAtX(run);
 }
 
 void writeNumber(double value) { std::fprintf(tempfile, "%15.15e\n", value); }

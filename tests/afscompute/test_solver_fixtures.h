@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "mathtools.h"
 
 namespace afstest {
 
@@ -95,5 +96,123 @@ private:
     e2e::WorkFolder w_;
     std::string old_;
 };
+
+// The consecutive-reaction model problem: X -> Y -> Z (rates 1 and 0.25)
+// at k times, three Gaussian bands over n channels, `offset` added to every
+// concentration and spectral entry; L = U S and R = V^T from the singular
+// value decomposition of D = C A (three terms, signs fixed as the example
+// generator fixes them), T the true rows scaled to a first entry of 1.
+struct modelProblem {
+    std::vector<std::vector<double>> L, R, T;
+};
+
+inline modelProblem makeModel(double offset, int k = 30, int n = 60)
+{
+    const int s = 3;
+    Matrix C = isMatrix(k, s), A = isMatrix(s, n), D = isMatrix(k, n);
+    for (int j = 0; j < k; ++j) {
+        const double t = 10.0 * j / (k - 1);
+        const double x = std::exp(-t);
+        const double y = 1.0 / (0.25 - 1.0) * (std::exp(-t) - std::exp(-0.25 * t));
+        C[j][0] = x + offset;
+        C[j][1] = y + offset;
+        C[j][2] = (1.0 - x - y) + offset;
+    }
+    const double mu[3] = {n * 0.25, n * 0.5, n * 0.75};
+    for (int i = 0; i < s; ++i)
+        for (int c = 0; c < n; ++c)
+            A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + offset;
+    MatMat(k, s, n, C, A, D);
+    Matrix U = isMatrix(k, k), V = isMatrix(n, n);
+    Vector sv = isVector(k < n ? k : n);
+    SVD(k, n, U, sv, V, D, 1);
+    modelProblem m;
+    m.L.assign(k, std::vector<double>(3));
+    m.R.assign(3, std::vector<double>(n));
+    for (int i = 0; i < s; ++i) {
+        double sum = 0.0, big = 0.0;
+        for (int c = 0; c < n; ++c) {
+            sum += V[c][i];
+            if (std::fabs(V[c][i]) > std::fabs(big)) big = V[c][i];
+        }
+        const double flip = (i == 0 ? sum : big) < 0.0 ? -1.0 : 1.0;
+        for (int c = 0; c < n; ++c) m.R[i][c] = flip * V[c][i];
+        for (int j = 0; j < k; ++j) m.L[j][i] = flip * U[j][i] * sv[i];
+    }
+    m.T.assign(3, std::vector<double>(3));
+    for (int i = 0; i < s; ++i) {
+        for (int q = 0; q < s; ++q) {
+            double acc = 0.0;
+            for (int c = 0; c < n; ++c) acc += A[i][c] * m.R[q][c];
+            m.T[i][q] = acc;
+        }
+        const double first = m.T[i][0];
+        for (int q = 0; q < s; ++q) m.T[i][q] /= first;
+    }
+    clearMatrix(C, k);
+    clearMatrix(A, s);
+    clearMatrix(D, k);
+    clearMatrix(U, k);
+    clearMatrix(V, n);
+    std::free(sv);
+    return m;
+}
+
+// Writes L, R and InitT of a model into a folder.
+inline void writeModel(const e2e::WorkFolder &w, const modelProblem &m)
+{
+    w.write("wrap/L.txt", e2e::matrixText(m.L));
+    w.write("wrap/R.txt", e2e::matrixText(m.R));
+    w.write("wrap/InitT.txt", e2e::matrixText(m.T));
+}
+
+// Points "x y" of a file section: `count` lines starting at line `first`.
+inline std::vector<std::pair<double, double>> pointLines(const std::vector<std::string> &lines,
+                                                         std::size_t first, int count)
+{
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < count && first + i < lines.size(); ++i) {
+        double x = 0, y = 0;
+        if (std::sscanf(lines[first + i].c_str(), "%lf %lf", &x, &y) == 2) pts.push_back({x, y});
+    }
+    return pts;
+}
+
+// Point-in-polygon by the winding rule, and the distance from a point to
+// the polygon's border (closed point list).
+inline bool insidePolygon(const std::vector<std::pair<double, double>> &poly, double x, double y)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const double xi = poly[i].first, yi = poly[i].second;
+        const double xj = poly[j].first, yj = poly[j].second;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+inline double borderDistance(const std::vector<std::pair<double, double>> &poly, double x,
+                             double y)
+{
+    double best = INFINITY;
+    for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
+        const double ax = poly[i].first, ay = poly[i].second;
+        const double bx = poly[i + 1].first, by = poly[i + 1].second;
+        const double dx = bx - ax, dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        double u = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0.0;
+        u = std::fmax(0.0, std::fmin(1.0, u));
+        best = std::fmin(best, std::hypot(ax + u * dx - x, ay + u * dy - y));
+    }
+    return best;
+}
+
+inline double polygonArea(const std::vector<std::pair<double, double>> &poly)
+{
+    double a = 0;
+    for (std::size_t i = 0; i + 1 < poly.size(); ++i)
+        a += poly[i].first * poly[i + 1].second - poly[i + 1].first * poly[i].second;
+    return 0.5 * a;
+}
 
 } // namespace afstest

@@ -1,0 +1,196 @@
+// afsborder: the AFS border of a three-component problem from an inner and an
+// outer polygon (secant mode), or that border restricted by one or two lock
+// points (lock mode). Inputs and results live in subfcnsBKP/wrap/; the mode
+// comes from LockMode.txt.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "borderio.h"
+#include "getMatrixI.h"
+#include "lock.h"
+#include "mathtools.h"
+#include "secant.h"
+
+using afsb::failWithWarning;
+using afsb::wrapPath;
+
+namespace {
+
+// Largest count of rows accepted for any input file.
+constexpr int kMaxRows = 10000000;
+
+struct Params {
+    int nFP = 0, nIP = 0, nonFP = 0;
+    double eps = 0, angleStep = 0, res = 0;
+    int nAFScomp = 0, nAFSout = 0, nAFS = 0;
+};
+
+void writeMarker(const char *fmt, int a, int b, bool counts)
+{
+    FILE *f = std::fopen(wrapPath("act.txt").c_str(), "w");
+    if (!f) return;
+    if (counts) std::fprintf(f, fmt, a, b);
+    else std::fputs(fmt, f);
+    std::fclose(f);
+}
+
+Params readParams()
+{
+    const std::string path = wrapPath("allg.txt");
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) failWithWarning("%% Warning: There is no file: %s.\n", path.c_str());
+    Params p;
+    int got = 0;
+    got += std::fscanf(f, "%i", &p.nFP) == 1;
+    got += std::fscanf(f, "%i", &p.nIP) == 1;
+    got += std::fscanf(f, "%i", &p.nonFP) == 1;
+    got += std::fscanf(f, "%le", &p.eps) == 1;
+    got += std::fscanf(f, "%le", &p.angleStep) == 1;
+    got += std::fscanf(f, "%le", &p.res) == 1;
+    got += std::fscanf(f, "%i", &p.nAFScomp) == 1;
+    got += std::fscanf(f, "%i", &p.nAFSout) == 1;
+    got += std::fscanf(f, "%i", &p.nAFS) == 1;
+    std::fclose(f);
+    if (got != 9)
+        failWithWarning("%% Warning: The parameter file %s holds fewer than nine values.\n", path.c_str());
+    return p;
+}
+
+void checkRows(int rows, const char *what)
+{
+    if (rows > kMaxRows)
+        failWithWarning("%% Warning: The count %i of %s is too large.\n", rows, what);
+}
+
+Matrix allocMatrix(int rows, int cols, const char *what)
+{
+    Matrix M = isMatrix(rows > 0 ? rows : 0, cols);
+    if (!M && rows > 0) failWithWarning("%% Warning: No memory for %i rows of %s.\n", rows, what);
+    return M;
+}
+
+MatrixInt allocMatrixInt(int rows, int cols, const char *what)
+{
+    MatrixInt M = isMatrixInt(rows > 0 ? rows : 0, cols);
+    if (!M && rows > 0) failWithWarning("%% Warning: No memory for %i rows of %s.\n", rows, what);
+    return M;
+}
+
+void checkFinite(Matrix M, int rows, int cols, const std::string &path)
+{
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            if (!std::isfinite(M[i][j]))
+                failWithWarning("%% Warning: The file %s holds a value that is not a finite number.\n",
+                                path.c_str());
+}
+
+void checkResolution(double res)
+{
+    if (!(res > 0 && std::isfinite(res)))
+        failWithWarning("%% Warning: The resolution %g must be positive and finite.\n", res);
+}
+
+// Touching pairs must name existing vertices, at most two rows per inner vertex.
+void checkPairs(MatrixInt pairs, int nonFP, int nIP, int nFP)
+{
+    if (!touchingPairsPresent(pairs, nonFP)) return;
+    const std::string path = wrapPath("onFP.txt");
+    for (int r = 0; r < nonFP; ++r) {
+        if (pairs[r][0] < 1 || pairs[r][0] > nIP || pairs[r][1] < 1 || pairs[r][1] > nFP)
+            failWithWarning("%% Warning: Row %i of %s names a vertex outside the polygons.\n", r + 1,
+                            path.c_str());
+        int same = 0;
+        for (int q = 0; q < nonFP; ++q) same += pairs[q][0] == pairs[r][0];
+        if (same > 2)
+            failWithWarning("%% Warning: Inner vertex %i has more than two rows in %s.\n", pairs[r][0],
+                            path.c_str());
+    }
+}
+
+} // namespace
+
+int main()
+{
+    writeMarker("1\n", 0, 0, false);
+    const Params p = readParams();
+    writeMarker("%i, %i\n", p.nIP, p.nFP, true);
+
+    if (p.nIP < 1 || p.nFP < 1)
+        failWithWarning("%% Warning: The vertex counts nIP = %i and nFP = %i must be at least 1.\n", p.nIP,
+                        p.nFP);
+    checkRows(p.nIP, "nIP");
+    checkRows(p.nFP, "nFP");
+    checkRows(p.nonFP, "nonFP");
+    if (!std::isfinite(p.eps))
+        failWithWarning("%% Warning: The relaxation %g is not a finite number.\n", p.eps);
+
+    const std::string lockPath = wrapPath("LockMode.txt"), t0Path = wrapPath("T0.txt"),
+                      ipPath = wrapPath("IP.txt"), fpPath = wrapPath("FP.txt"),
+                      onfpPath = wrapPath("onFP.txt");
+    Matrix L = allocMatrix(2, 2, "LockMode.txt");
+    getMatrix(lockPath.c_str(), 2, 2, L);
+    Matrix T0 = allocMatrix(3, 2, "T0.txt");
+    getMatrix(t0Path.c_str(), 3, 2, T0);
+    Matrix IP = allocMatrix(p.nIP, 2, "IP.txt");
+    getMatrix(ipPath.c_str(), p.nIP, 2, IP);
+    Matrix FP = allocMatrix(p.nFP, 2, "FP.txt");
+    getMatrix(fpPath.c_str(), p.nFP, 2, FP);
+    MatrixInt pairs = allocMatrixInt(p.nonFP, 2, "onFP.txt");
+    getMatrixI(onfpPath.c_str(), p.nonFP, 2, pairs);
+
+    checkFinite(L, 2, 2, lockPath);
+    checkFinite(IP, p.nIP, 2, ipPath);
+    checkFinite(FP, p.nFP, 2, fpPath);
+    checkPairs(pairs, p.nonFP, p.nIP, p.nFP);
+
+    const bool secantMode = L[0][0] == 0 && L[0][1] == 0;
+    if (secantMode) {
+        int N = 0;
+        if (p.angleStep != 0) {
+            const double turns = 360.0 / p.angleStep;
+            if (!(turns > -2147483649.0 && turns < 2147483648.0))
+                failWithWarning("%% Warning: The angle step %g gives no valid step count.\n", p.angleStep);
+            N = static_cast<int>(turns);
+        }
+        if (p.eps > 0) checkResolution(p.res);
+        secant(IP, p.nIP, FP, p.nFP, pairs, p.nonFP, p.eps, p.res, N);
+        return 0;
+    }
+
+    // Lock mode works on the stored result of an earlier secant run.
+    const bool twoPoints = !(L[1][0] == 0 && L[1][1] == 0);
+    if (!twoPoints || p.eps > 0) checkResolution(p.res);
+    if (p.nAFScomp < 1)
+        failWithWarning("%% Warning: nAFScomp = %i must be at least 1.\n", p.nAFScomp);
+    checkRows(p.nAFScomp, "nAFScomp");
+    checkRows(p.nAFSout, "nAFSout");
+    checkRows(p.nAFS, "nAFS");
+    const std::string afsPath = wrapPath("AFS.txt"), outPath = wrapPath("AFSout.txt"),
+                      compPath = wrapPath("AFScomp.txt");
+    Matrix boundary = allocMatrix(p.nAFS, 2, "AFS.txt");
+    getMatrix(afsPath.c_str(), p.nAFS, 2, boundary);
+    Matrix arcs = allocMatrix(p.nAFSout, 2, "AFSout.txt");
+    getMatrix(outPath.c_str(), p.nAFSout, 2, arcs);
+    MatrixInt counts = allocMatrixInt(p.nAFScomp, 2, "AFScomp.txt");
+    getMatrixI(compPath.c_str(), p.nAFScomp, 2, counts);
+
+    checkFinite(boundary, p.nAFS, 2, afsPath);
+    checkFinite(arcs, p.nAFSout, 2, outPath);
+    for (int q = 0; q < p.nAFScomp; ++q) {
+        const int c0 = q > 0 ? counts[q - 1][0] : 0, d0 = q > 0 ? counts[q - 1][1] : 0;
+        if (counts[q][0] < c0 || counts[q][0] > p.nAFS || counts[q][1] < d0 || counts[q][1] > p.nAFSout)
+            failWithWarning("%% Warning: Row %i of %s does not fit the %i points of AFS.txt and the %i "
+                            "points of AFSout.txt.\n",
+                            q + 1, compPath.c_str(), p.nAFS, p.nAFSout);
+    }
+    if (!twoPoints) {
+        if (p.nAFScomp > 1 && p.nAFSout < 2)
+            failWithWarning("%% Warning: %i pieces need at least two points in AFSout.txt.\n", p.nAFScomp);
+        if (p.nAFScomp == 1 && p.nFP < 2)
+            failWithWarning("%% Warning: A walk around the outer polygon needs at least two vertices.\n");
+    }
+    lock(IP, p.nIP, FP, p.nFP, pairs, p.nonFP, p.eps, p.res, p.nAFScomp, counts, arcs, boundary, L);
+    return 0;
+}

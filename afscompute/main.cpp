@@ -1,0 +1,371 @@
+// afscompute: the Area of Feasible Solutions of a three-component
+// factorisation D = L R by polygon inflation (outer bound, inner bound,
+// their crossings, one polygon per component), the two-component intervals,
+// a nonnegative start factorisation and the AFS under locked points.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Bounds.h"
+#include "CompAFS4Two.h"
+#include "ExpertMode.h"
+#include "ExpertMode2.h"
+#include "IsGood.h"
+#include "LineAFS.h"
+#include "NMF.h"
+#include "NewPoint.h"
+#include "StartPoints.h"
+#include "afscompute.h"
+#include "einlesen.h"
+
+namespace {
+
+bool acceptedMode(int mode)
+{
+    switch (mode) {
+    case -1: case 0: case 1: case 2: case 3: case 4: case 5: case 8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Sizes beyond these cannot be stored or indexed by the program's arrays.
+constexpr long long kMaxSize = 10000000;       // spectra, channels
+constexpr long long kMaxComponents = 100;
+constexpr long long kMaxEdges = 1000000;
+constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
+
+// Appends one line to the run log (created or kept by the caller).
+void logLine(const std::string &line)
+{
+    logfile = std::fopen(afscomputeFiles.runLog, "a");
+    if (!logfile) return;
+    std::fputs(line.c_str(), logfile);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+std::string format(const char *fmt, long long v)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+// Checks the sizes of the parameter file for the mode. Returns the warning
+// lines for a run that cannot go on (empty when the sizes are fine).
+std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double boundprec)
+{
+    std::string w;
+    const bool polygonMode = (mode >= 1 && mode <= 4);
+    const bool lockMode = (mode == 5 || mode == 8);
+    const int minSize = (polygonMode || (lockMode && s == 3)) ? 1 : 0;
+    if (k < minSize) w += format("%% Warning: The number of spectra (%lld) is not valid.\n", k);
+    else if (k > kMaxSize)
+        w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
+    if (n < minSize) w += format("%% Warning: The number of channels (%lld) is not valid.\n", n);
+    else if (n > kMaxSize)
+        w += format("%% Warning: The number of channels (%lld) is too large.\n", n);
+    if ((polygonMode && s != 3) || (mode == -1 && s < 2) || s < 0)
+        w += format("%% Warning: The number of components (%lld) is not valid.\n", s);
+    else if (s > kMaxComponents)
+        w += format("%% Warning: The number of components (%lld) is too large.\n", s);
+    if (maxedges > kMaxEdges)
+        w += format("%% Warning: The maximal number of edges (%lld) is too large.\n", maxedges);
+    if (!(boundprec > 0) || boundprec > 1e300) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%% Warning: The boundary precision (%e) is not valid.\n",
+                      boundprec);
+        w += buf;
+    }
+    if (w.empty() && (polygonMode || (lockMode && s == 3))) {
+        // The point tests' solver arrays grow with the residual count.
+        const long long p = (s - 1LL) * (s - 1LL);
+        const long long N = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
+        const long long LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
+        if (LV > kMaxSolverArray) {
+            if (k >= n)
+                w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
+            else
+                w += format("%% Warning: The number of channels (%lld) is too large.\n", n);
+        }
+    }
+    return w;
+}
+
+// The rule line of the header: 47 percent signs.
+void writeRule(FILE *f)
+{
+    for (int i = 0; i < 47; ++i) std::fputc('%', f);
+    std::fputc('\n', f);
+}
+
+void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls,
+                    double funcprec, double stopcrit, double boundprec, double negC,
+                    double negA)
+{
+    logfile = std::fopen(afscomputeFiles.runLog, "w");
+    if (!logfile) return;
+    const std::time_t now = std::time(nullptr);
+    writeRule(logfile);
+    std::fprintf(logfile, "%%    Computation of the AFS, Version: 1.0     %%\n");
+    std::fprintf(logfile, "%%    %-41s%%\n", "Written by the AFS tools developers");
+    std::fprintf(logfile, "%%    Problems: contact the author by email    %%\n");
+    writeRule(logfile);
+    std::fprintf(logfile, "%% \n");
+    std::fprintf(logfile, "%% Computation start: %s", std::ctime(&now));
+    std::fprintf(logfile, "%% Computation Parameters\n");
+    std::fprintf(logfile,
+                 "%% mode:           %d\n%% no spectra:     %d\n%% no channels:    %d\n%% no "
+                 "components:  %d\n",
+                 mode, k, n, s);
+    std::fprintf(logfile,
+                 "%% rel negative entries allowed in C:  %2.2e\n%% rel negative entries "
+                 "allowed in A:  %2.2e\n",
+                 -negC, -negA);
+    std::fprintf(logfile,
+                 "%% boundary precision:                 %2.2e\n%% stopping criteria:      "
+                 "            %2.2e\n%% function precision:                 %2.2e\n",
+                 boundprec, stopcrit, 10 * funcprec);
+    std::fprintf(logfile, "%% maximal no funcalls:  %d\n%% maximal no edges:     %d\n",
+                 maxfuncalls, maxedges);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+void writeTimingRecord(std::clock_t start)
+{
+    tempfileT = openOutputFile("wrap/tim.txt");
+    std::fprintf(tempfileT, "%d\n%f", 1,
+                 static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    std::fclose(tempfileT);
+    tempfileT = nullptr;
+}
+
+// Mode 4: one boundary polygon per component, started from that
+// component's row of T.
+void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, double boundprec,
+                   int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
+                   int *uiparm, double *urparm, int mode, runCounters &counters)
+{
+    const programFiles &files = afscomputeFiles;
+    const pointOperations &ops = afscomputeOperations;
+    static const char *const kUnknownsFiles[3] = {"wrap/AFScor1.txt", "wrap/AFScor2.txt",
+                                                  "wrap/AFScor3.txt"};
+    int endFlag = 1;
+    int points[3] = {0, 0, 0};
+    Matrix copies[3] = {nullptr, nullptr, nullptr};
+    int copyRows[3] = {0, 0, 0};
+    Matrix V = poly.vertices;  // rows move inside it, the row array stays
+
+    for (int i = 1; i <= 3; ++i) {
+        logLine(format("%%\n%% begin computation for component %lld.\n", i));
+        logLine(kInflationColumnHeader);
+
+        const int row = i - 1;
+        const int r1 = (row == 0) ? 1 : 0;
+        const int r2 = (row == 2) ? 1 : 2;
+        startPoint[0] = T[row][1];
+        startPoint[1] = T[row][2];
+        t[0] = T[r1][1];
+        t[1] = T[r2][1];
+        t[2] = T[r1][2];
+        t[3] = T[r2][2];
+
+        uiparm[4] = mode;
+        int lineFlag = 0;
+        // Edge numbers of an earlier polygon name nothing in this one.
+        poly.excludedEdges[0] = 0;
+        const int info = ops.StartPoints(k, n, V, boundprec, t, N, p, uiparm, urparm,
+                                         startPoint, &counters.funcalls, poly.unknowns,
+                                         &counters.bisections, &lineFlag, ops);
+        int count = 3;
+        if (lineFlag == 1) {
+            LineAFS(k, n, V, boundprec, t, *p, uiparm, urparm, startPoint, &counters.funcalls,
+                    poly.unknowns, &count, &counters.bisections, &lineFlag, ops);
+            V[count][0] = V[0][0];
+            V[count][1] = V[0][1];
+        } else if (info < 1) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "%% Warning: Startvector for component %d is not valid. "
+                          "Computation canceled. Info-value: %d.\n",
+                          i, info);
+            logLine(buf);
+            count = info;
+        } else {
+            int limitReached = 0;
+            count = inflatePolygon(k, n, V, poly.lengths, stopcrit, boundprec, maxedges,
+                                   maxfuncalls, t, N, p, uiparm, urparm, &counters.funcalls,
+                                   poly.unknowns, poly.gains, poly.stepValues,
+                                   &counters.bisections, poly.excludedEdges, files, ops,
+                                   &limitReached);
+            if (limitReached) endFlag = -2;
+            V[count][0] = V[0][0];
+            V[count][1] = V[0][1];
+        }
+
+        points[row] = count + 1;
+        copyRows[row] = count + 2 > 0 ? count + 2 : 1;
+        copies[row] = isMatrix(copyRows[row], 2);
+        for (int m = 0; m <= count; ++m) {
+            copies[row][m][0] = V[m][0];
+            copies[row][m][1] = V[m][1];
+        }
+        writeUnknownsFile(kUnknownsFiles[row], poly.unknowns, count);
+    }
+
+    tempfile = openOutputFile(files.resultFile);
+    std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n%d %d\n%d %d\n", 1, endFlag, 2, points[0],
+                 points[1], points[2], counters.funcalls, counters.bisections, 0, 0);
+    for (int c = 0; c < 3; ++c)
+        for (int m = 0; m < points[c]; ++m)
+            std::fprintf(tempfile, "%15.15e %15.15e\n", copies[c][m][0], copies[c][m][1]);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+    for (int c = 0; c < 3; ++c) clearMatrix(copies[c], copyRows[c]);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int mode = 0;
+    if (argc < 2 || std::sscanf(argv[1], "%i", &mode) != 1 || !acceptedMode(mode)) {
+        std::printf("Problem: There is no correct mode.\n");
+        return 0;
+    }
+
+    if (mode == 0) {
+        NMF(1);
+        return 0;
+    }
+
+    const std::clock_t start = std::clock();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    int k = 0, n = 0, s = 0, maxedges = 3, maxfuncalls = 300;
+    double funcprec = 1e-10, stopcrit = 1e-3, boundprec = 1e-3, negC = -1e-12, negA = -1e-12;
+    einlesen(afscomputeFiles, &k, &n, &s, &maxedges, &maxfuncalls, &funcprec, &stopcrit,
+             &boundprec, &negC, &negA, mode);
+
+    if ((mode == 3 || mode == 4) && s == 2) mode = -1;
+
+    // Warnings of a run with its own log header are written behind it.
+    std::string lateWarnings;
+    if (maxedges <= 2) {
+        const std::string w =
+            format("%% Warning: Value for max edges is set from %lld to 3.\n", maxedges);
+        if (mode > 0)
+            lateWarnings += w;
+        else
+            logLine(w);
+        maxedges = 3;
+    }
+
+    const std::string problems = sizeProblems(mode, k, n, s, maxedges, boundprec);
+    if (!problems.empty()) {
+        if (mode > 0) {
+            writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit,
+                           boundprec, negC, negA);
+            logLine(lateWarnings);
+        }
+        logLine(problems);
+        return 1;
+    }
+    if ((mode == 5 || mode == 8) && s != 3)
+        lateWarnings += format(
+            "%% Warning: The number of components (%lld) is not 3. Nothing is computed.\n", s);
+
+    int p = (s - 1) * (s - 1);
+    int N = s * s + k * s + (s - 1) * n;
+    const int LIV = p + 60;
+    const int LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
+
+    VectorInt uiparm = isVectorInt(9);
+    const int J = (k + n) * s;
+    Vector urparm = isVector(J + 5);
+    Matrix L = isMatrix(k, s);
+    Matrix R = isMatrix(s, n);
+    Matrix T = isMatrix(s, s);
+    Vector startPoint = isVector(2);
+    Vector t = isVector(imax(p, 4));
+    einlesenMAT(k, n, s, L, R);
+    polygonSet poly = isPolygonSet(maxedges, 4);
+
+    uiparm[0] = k;
+    uiparm[1] = n;
+    uiparm[2] = LIV;
+    uiparm[3] = LV;
+    uiparm[4] = mode;
+    uiparm[5] = 0;
+    uiparm[6] = s;
+    uiparm[7] = s;
+    uiparm[8] = 0;
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < s; ++j) urparm[i * s + j] = L[i][j];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < s; ++i) urparm[k * s + j * s + i] = R[i][j];
+    urparm[J] = negC;
+    urparm[J + 1] = negA;
+    urparm[J + 4] = funcprec;
+
+    if (mode > 0) {
+        writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec,
+                       negC, negA);
+        if (!lateWarnings.empty()) logLine(lateWarnings);
+    }
+
+    runCounters counters;
+    switch (mode) {
+    case -1:
+        getMatrix("wrap/InitT.txt", s, s, T);
+        CompAFS4Two(k, n, L, R, negA, negC, funcprec, boundprec, maxfuncalls,
+                    &counters.funcalls, &counters.bisections);
+        break;
+    case 1:
+    case 2:
+    case 3:
+        getMatrix("wrap/InitT.txt", s, s, T);
+        t[0] = T[1][1];
+        t[1] = T[2][1];
+        t[2] = T[1][2];
+        t[3] = T[2][2];
+        BOUND_MODES(mode, k, n, poly, stopcrit, boundprec, maxedges, maxfuncalls, t,
+                    startPoint, &N, &p, uiparm, urparm, counters);
+        break;
+    case 4:
+        getMatrix("wrap/InitT.txt", s, s, T);
+        componentLoop(k, n, T, poly, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint,
+                      &N, &p, uiparm, urparm, mode, counters);
+        break;
+    case 5:
+        if (s == 3)
+            ExpertMode(k, n, 3, L, R, negA, negC, funcprec, stopcrit, boundprec, maxedges,
+                       maxfuncalls);
+        break;
+    case 8:
+        if (s == 3)
+            ExpertMode2(k, n, 3, L, R, negA, negC, funcprec, stopcrit, boundprec, maxedges,
+                        maxfuncalls);
+        break;
+    default:
+        break;
+    }
+
+    writeTimingRecord(start);
+
+    clearPolygonSet(poly);
+    std::free(t);
+    std::free(startPoint);
+    clearMatrix(T, s);
+    clearMatrix(R, s);
+    clearMatrix(L, k);
+    std::free(urparm);
+    std::free(uiparm);
+    return 0;
+}

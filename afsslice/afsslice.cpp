@@ -1,0 +1,79 @@
+// File literals, point operations and plane helpers of the slice program.
+#include "afsslice.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "SliceIsGood.h"
+#include "SliceNewPoint.h"
+#include "SliceStartPoints.h"
+
+namespace afsslice {
+
+const programFiles sliceFiles = {
+    "wrap/allgPLA.txt",
+    "wrap/Slicecomputation.log",
+    "%%%%",
+    "wrap/AFSslice.txt",
+};
+
+const programFiles sliceMode4Files = {
+    "wrap/allgPLA.txt",
+    "wrap/Slicecomputation.log",
+    "%%",
+    "wrap/AFSslice.txt",
+};
+
+const pointOperations sliceOperations = {
+    IsGood, Security, StartPoints, NewPoint, kUnknowns, &sliceFiles,
+};
+
+int planeConfiguration(const double *plane, int cfg[3])
+{
+    const double a = std::fabs(plane[0]), b = std::fabs(plane[1]), c = std::fabs(plane[2]);
+    if (!std::isfinite(plane[0]) || !std::isfinite(plane[1]) || !std::isfinite(plane[2]) ||
+        !std::isfinite(plane[3]) || (a == 0 && b == 0 && c == 0))
+        return 0;
+    int dep;
+    if (a > b && a > c)
+        dep = 0;
+    else if (b > a && b > c)
+        dep = 1;
+    else
+        dep = 2;
+    if (plane[dep] == 0) dep = (a >= b) ? 0 : 1;  // only |a| = |b| > 0 = |c| gets here
+    switch (dep) {
+    case 0: cfg[0] = 1; cfg[1] = 2; break;
+    case 1: cfg[0] = 0; cfg[1] = 2; break;
+    default: cfg[0] = 0; cfg[1] = 1; break;
+    }
+    cfg[2] = dep;
+    return 1;
+}
+
+void reduceToFree(const int *cfg, Vector point)
+{
+    const double p0 = point[cfg[0]], p1 = point[cfg[1]];
+    point[0] = p0;
+    point[1] = p1;
+}
+
+void writeSpaceRows(FILE *f, Matrix polygon, int count, const int *cfg, const double *plane)
+{
+    for (int i = 0; i <= count; ++i) {
+        double P[3];
+        spacePoint(cfg, plane, polygon[i][0], polygon[i][1], P);
+        std::fprintf(f, "%15.15e %15.15e %15.15e\n", P[0], P[1], P[2]);
+    }
+}
+
+void pause()
+{
+    std::printf("\nHave a break, press enter to continue ...");
+    int c;
+    do {
+        c = std::getchar();
+    } while (c == 0);
+}
+
+} // namespace afsslice

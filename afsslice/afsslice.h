@@ -1,0 +1,83 @@
+// Four-component slice computation: the intersection of a four-component AFS
+// with the plane a x + b y + c z = d, computed as polygons in two of the
+// three coordinates (the free coordinates); the third (the dependent one) is
+// solved from the plane wherever a point is tested or written.
+//
+// The polygon machinery of afscompute runs here with this program's file
+// literals and its own point operations. Routines that carry the names of
+// afscompute's live in namespace afsslice.
+#pragma once
+
+#include "afscompute.h"
+#include "mathtools.h"
+
+namespace afsslice {
+
+// Sizes of the four-component problem.
+constexpr int kComponents = 4;
+constexpr int kUnknowns = 9;  // entries of T below its first row and right of its first column
+
+// Offset of the scalar block of urparm: J = 4 (k + n).
+inline int scalarOffset(int k, int n) { return kComponents * (k + n); }
+
+// Entries of the scalar block behind J.
+enum urparmSlot {
+    kNegC = 0,
+    kNegA = 1,
+    kPointX = 2,
+    kPointY = 3,
+    kFuncprec = 4,
+    kPlaneA = 5,  // a, b, c, d at J + 5 .. J + 8
+    kPointZ = 9,
+    kScalarCount = 10
+};
+
+// uiparm entries of the plane configuration.
+constexpr int kFirstFree = 9;
+constexpr int kSecondFree = 10;
+constexpr int kDependent = 11;
+constexpr int kUiparmCount = 12;
+
+// File literals of this program and its point operations.
+extern const programFiles sliceFiles;
+// The same run log with a one-percent prefix (the driver's lines of mode 4).
+extern const programFiles sliceMode4Files;
+extern const pointOperations sliceOperations;
+
+// Plane configuration: free coordinates cfg[0], cfg[1] and the dependent one
+// cfg[2] (0 = x, 1 = y, 2 = z). The coordinate whose coefficient is strictly
+// largest in magnitude is dependent (x before y); otherwise z is. When the
+// coefficient of the coordinate so chosen is 0 (x + y = 1: |a| = |b|, c = 0),
+// the first coordinate with the largest coefficient is taken instead, so that
+// the dependent coordinate can always be solved. Returns 0 when the plane has
+// no nonzero coefficient or a coefficient that is not finite, else 1.
+int planeConfiguration(const double *plane, int cfg[3]);
+
+// The point in space of (p1, p2) in free coordinates: coordinate cfg[0] = p1,
+// cfg[1] = p2, and the dependent one from the plane, e.g.
+// z = (d - a x - b y) / c.
+inline void spacePoint(const int *cfg, const double *plane, double p1, double p2,
+                       double out[3])
+{
+    out[cfg[0]] = p1;
+    out[cfg[1]] = p2;
+    const int dep = cfg[2];
+    double acc = plane[3];
+    for (int i = 0; i < 3; ++i)
+        if (i != dep) acc -= plane[i] * out[i];
+    out[dep] = acc / plane[dep];
+}
+
+// Reduces a start point given in space (x, y, z) to its two free coordinates
+// in entries 0 and 1.
+void reduceToFree(const int *cfg, Vector point);
+
+// Writes rows 0 .. count of a polygon in free coordinates as points in space,
+// "%15.15e %15.15e %15.15e\n" each, to f.
+void writeSpaceRows(FILE *f, Matrix polygon, int count, const int *cfg, const double *plane);
+
+// Prints the pause prompt and waits for a character that is not NUL (or the
+// end of the input). No path of the program calls it.
+void pause();
+
+} // namespace afsslice
