@@ -751,7 +751,6 @@ void readBackAndTidy(Sweep &w)
     const std::string afs = afsb::wrapPath("AFS.txt"), out = afsb::wrapPath("AFSout.txt"),
                       comp = afsb::wrapPath("AFScomp.txt"), epsC = afsb::wrapPath("border_epsC.txt"),
                       side = afsb::wrapPath("border_side.txt");
-    if (getenv("AFSB_DEBUG")) fprintf(stderr, "ncomp %d nAFS %d nAFSout %d\n", w.ncomp, w.nAFS, w.nAFSout);
     if (w.ncomp >= 2) {
         Matrix B = isMatrix(w.nAFS, 2);
         Matrix A = isMatrix(w.nAFSout, 2);
@@ -764,7 +763,6 @@ void readBackAndTidy(Sweep &w)
         getMatrix(epsC.c_str(), 2 * w.nAFS, 2, H);
         getMatrixI(side.c_str(), 2 * w.nAFS, 1, He);
         const int rowsC = w.ncomp;
-        if (getenv("AFSB_DEBUG")) for (int i = 0; i < w.ncomp; ++i) fprintf(stderr, "%d %d\n", C[i][0], C[i][1]);
         define_segments(B, w.nAFS, A, w.nAFSout, C, &w.ncomp, H, He);
         clearMatrix(B, w.nAFS);
         clearMatrix(A, w.nAFSout);

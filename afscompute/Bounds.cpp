@@ -310,9 +310,9 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
 
 namespace {
 
-void appendDriverLog(const char *text)
+void appendDriverLog(const programFiles &files, const char *text)
 {
-    logfile = std::fopen(afscomputeFiles.runLog, "a");
+    logfile = std::fopen(files.runLog, "a");
     if (!logfile) return;
     std::fputs(text, logfile);
     std::fclose(logfile);
@@ -407,30 +407,29 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
 
 void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
                  int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-                 int *uiparm, double *urparm, runCounters &counters)
+                 int *uiparm, double *urparm, runCounters &counters,
+                 const programFiles &files, const pointOperations &ops)
 {
-    const programFiles &files = afscomputeFiles;
-    const pointOperations &ops = afscomputeOperations;
     int *fc = &counters.funcalls, *bis = &counters.bisections;
 
     auto outer = [&]() {
-        appendDriverLog("%\n% begin computation outer bounds.\n");
-        appendDriverLog(kInflationColumnHeader);
+        appendDriverLog(files, "%\n% begin computation outer bounds.\n");
+        appendDriverLog(files, kInflationColumnHeader);
         const int c = OUTER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
                                 maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
                                 poly.unknowns, poly.gains, poly.stepValues, bis,
                                 poly.excludedEdges, files, ops);
-        appendDriverLog("% Outer-bounds: done.\n");
+        appendDriverLog(files, "% Outer-bounds: done.\n");
         return c;
     };
     auto inner = [&](int *noIntersection) {
-        appendDriverLog("%\n% begin computation inner bounds.\n");
-        appendDriverLog(kInflationColumnHeader);
+        appendDriverLog(files, "%\n% begin computation inner bounds.\n");
+        appendDriverLog(files, kInflationColumnHeader);
         const int c = INNER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
                                 maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
                                 poly.unknowns, poly.gains, poly.stepValues, bis,
                                 noIntersection, poly.excludedEdges, files, ops);
-        appendDriverLog("% Inner-bounds: done.\n");
+        appendDriverLog(files, "% Inner-bounds: done.\n");
         return c;
     };
 

@@ -84,10 +84,12 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
                      int bisections, int endFlag, const programFiles &files);
 
 // Modes 1 (outer bound), 2 (inner bound) and 3 (both, their crossings and
-// the result file) of afscompute, on the polygon set of the driver.
+// the result file) of afscompute, on the polygon set of the driver; the
+// program passes afscomputeFiles and afscomputeOperations.
 void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
                  int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-                 int *uiparm, double *urparm, runCounters &counters);
+                 int *uiparm, double *urparm, runCounters &counters,
+                 const programFiles &files, const pointOperations &ops);
 
 // Writes rows 0..count-1 of the unknowns (four columns) to path through
 // tempfileXges; nothing for count <= 0.

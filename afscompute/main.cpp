@@ -336,7 +336,8 @@ int main(int argc, char **argv)
         t[2] = T[1][2];
         t[3] = T[2][2];
         BOUND_MODES(mode, k, n, poly, stopcrit, boundprec, maxedges, maxfuncalls, t,
-                    startPoint, &N, &p, uiparm, urparm, counters);
+                    startPoint, &N, &p, uiparm, urparm, counters, afscomputeFiles,
+                    afscomputeOperations);
         break;
     case 4:
         getMatrix("wrap/InitT.txt", s, s, T);

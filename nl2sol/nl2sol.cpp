@@ -25,11 +25,22 @@ bool allFinite(const double *a, int n) {
   return true;
 }
 
+// A run that fails in an entry routine (possibly before the iteration
+// driver has seen it) records its sizes, so that a second call on the arrays is told
+// "IV(1) out of range" (code 50) and not "sizes changed" (17).
+void recordSizes(int *IV, int n, int p) {
+  Arr1<int> iv{IV};
+  iv(OLDN) = n;
+  iv(OLDNN) = n;
+  iv(OLDP) = p;
+}
+
 // The start point was rejected: code 13, and no F that could pass for a
 // good value.
-void rejectStart(double *D, int *IV, int *P, double *V, double *X) {
+void rejectStart(double *D, int *IV, int n, int *P, double *V, double *X) {
   Arr1<int> iv{IV};
   Arr1<double> v{V};
+  recordSizes(IV, n, *P);
   iv(STATUS) = 13;
   v(F) = std::numeric_limits<double>::infinity();
   itsmry_(D, IV, P, V, X);
@@ -58,6 +69,7 @@ bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, doub
       if (nf > 0 && allFinite(jk, n)) break;
       h = -0.5 * h;
       if (std::fabs(h) < hlim) {
+        recordSizes(IV, n, p);
         iv(STATUS) = 15;
         itsmry_(D, IV, P, V, X);
         return false;
@@ -95,7 +107,7 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
     int nf = 1;
     calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
     if (nf <= 0) {
-      rejectStart(d, IV, P, V, X);
+      rejectStart(d, IV, n, P, V, X);
       return;
     }
     // Residuals that are not finite end the run in nl2itr_ with code 13;
@@ -133,7 +145,7 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
     int nf = 1;
     calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
     if (nf <= 0) {
-      rejectStart(d, IV, P, V, X);
+      rejectStart(d, IV, n, P, V, X);
       return;
     }
     // Residuals that are not finite end the run in nl2itr_ with code 13.
@@ -145,6 +157,7 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
       // The Jacobian routine gets IV(7) itself and sets it to 0 on failure.
       calcj(N, P, X, &iv(NFGCAL), j, uiparm, urparm, ufparm);
       if (iv(NFGCAL) == 0) {
+        recordSizes(IV, n, p);
         iv(STATUS) = 15;
         itsmry_(d, IV, P, V, X);
         return;

@@ -48,6 +48,10 @@ inline int regionIsGood(double x, double y, int, int, Vector t, int *, int *, in
     const int type = uiparm[4];
     if (type == 2) {  // inner bound: 1 means "no factorisation found"
         *F = in ? 1.0 : 0.0;
+        if (in) {
+            t[0] = x;
+            t[1] = y;
+        }
         return in ? 1 : 0;
     }
     *F = in ? 0.0 : 1.0;

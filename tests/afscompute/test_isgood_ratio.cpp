@@ -18,7 +18,7 @@ struct Params {
     Params(const std::vector<double> &a0, double negA, double negC = -1e-12,
            std::vector<double> L = {1, 0, 0})
         : k(static_cast<int>(L.size() / 3)), n(static_cast<int>(a0.size())),
-          ur(L.size() + 3 * a0.size() + 7, 0.0)
+          ur(L.size() + 3 * a0.size() + 10, 0.0)
     {
         ui[0] = k;
         ui[1] = n;
@@ -105,7 +105,7 @@ TEST(IsGood, NonFiniteAndDegenerateRows)
     // a number, fails the ratio test of every type that has one.
     for (const std::vector<double> &row :
          {std::vector<double>{0.0, 0.0}, std::vector<double>{-1.0, -2.0},
-          std::vector<double>{INFINITY, 1.0}}) {
+          std::vector<double>{NAN, 1.0}}) {
         Params P(row, -1e-12);
         EXPECT_EQ(P.test(1), 0);
         for (int type : {2, 4, 5, 8}) EXPECT_EQ(P.test(type), -1) << type;

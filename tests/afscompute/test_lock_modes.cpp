@@ -9,10 +9,12 @@ namespace {
 
 using pts = std::vector<std::pair<double, double>>;
 
-std::string allg(int k, int n, int maxedges = 60, int maxfuncalls = 20000)
+std::string allg(int k, int n, int maxedges = 60, int maxfuncalls = 20000,
+                 const char *neg = "-1e-12")
 {
     return std::to_string(k) + "\n" + std::to_string(n) + "\n3\n" + std::to_string(maxedges) +
-           "\n" + std::to_string(maxfuncalls) + "\n1e-10\n1e-3\n1e-3\n-1e-12\n-1e-12\n";
+           "\n" + std::to_string(maxfuncalls) + "\n1e-10\n1e-3\n1e-3\n" + neg + "\n" + neg +
+           "\n";
 }
 
 std::string pointText(double x, double y)
@@ -175,16 +177,36 @@ TEST(LockModes, MoreLocksGiveSmallerSets)
     EXPECT_TRUE(afstest::insidePolygon(one3, m.T[2][1], m.T[2][2]));
     EXPECT_TRUE(afstest::insidePolygon(one2, m.T[1][1], m.T[1][2]));
 
-    // Unknowns files of mode 5: one line per vertex, the locked point in
-    // columns 3 and 4; the free row with the locked point and the vertex
-    // gives a nonnegative factorisation within the tolerances.
+    // Unknowns files of mode 5: one line per vertex, the free row (u0, u1)
+    // and the locked point. With the vertex as first row, the locked point
+    // and the free row, the columns of C of the vertex and of the locked
+    // point and the rows of A of the vertex and of the free row are
+    // nonnegative within the tolerances.
     const auto ecor = w.lines("wrap/AFSEcor2.txt");
     ASSERT_EQ(ecor.size(), one3.size() - 1);
-    for (std::size_t i = 0; i < ecor.size(); ++i) {
+    const double slack = -1e-12 - std::sqrt(20 * 1e-10);
+    for (std::size_t v = 0; v < ecor.size(); ++v) {
         double u0, u1, f1, f2;
-        ASSERT_EQ(std::sscanf(ecor[i].c_str(), "%lf %lf %lf %lf", &u0, &u1, &f1, &f2), 4);
-        EXPECT_EQ(f1, std::strtod(w.read("wrap/FixPoint1.txt").c_str(), nullptr));
-        (void)f2;
+        ASSERT_EQ(std::sscanf(ecor[v].c_str(), "%lf %lf %lf %lf", &u0, &u1, &f1, &f2), 4);
+        EXPECT_NEAR(f1, m.T[0][1], 1e-14);
+        EXPECT_NEAR(f2, m.T[0][2], 1e-14);
+        const afstest::M3 T = {{1, one3[v].first, one3[v].second}, {1, f1, f2}, {1, u0, u1}};
+        const afstest::M3 Ti = afstest::inverse3(T);
+        for (int i = 0; i < 2; ++i) {
+            double mc = 1e-10, lo = INFINITY;
+            for (auto &l : m.L) mc = std::fmax(mc, l[0] * Ti[0][i] + l[1] * Ti[1][i] + l[2] * Ti[2][i]);
+            for (auto &l : m.L) lo = std::fmin(lo, l[0] * Ti[0][i] + l[1] * Ti[1][i] + l[2] * Ti[2][i]);
+            EXPECT_GE(lo / mc, slack) << "vertex " << v << " column " << i;
+        }
+        for (int i : {0, 2}) {
+            double ma = 1e-10, lo = INFINITY;
+            for (std::size_t j = 0; j < m.R[0].size(); ++j) {
+                const double a = T[i][0] * m.R[0][j] + T[i][1] * m.R[1][j] + T[i][2] * m.R[2][j];
+                ma = std::fmax(ma, a);
+                lo = std::fmin(lo, a);
+            }
+            EXPECT_GE(lo / ma, slack) << "vertex " << v << " row " << i;
+        }
     }
 }
 
@@ -250,6 +272,9 @@ TEST(LockModes, UniquePointAndNoStartFactorisation)
             for (int q = 0; q < 3; ++q) m.R[i][j] += Ti[i][q] * A[q][j];
     e2e::WorkFolder w;
     setupModel(w, m);
+    // The exact zeros of the factors come back with rounding errors of a few
+    // 1e-12 relative: allow 1e-9.
+    w.write("wrap/allg.txt", allg(4, 6, 60, 20000, "-1e-9"));
     ASSERT_EQ(w.run("afscompute", {"8"}).status, 0);
     const auto lines = w.lines("wrap/AFSLock2.txt");
     ASSERT_EQ(lines.size(), 4u);

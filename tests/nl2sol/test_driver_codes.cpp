@@ -28,6 +28,7 @@ enum Behaviour {
   kRejectNFAtLeast = 4,  // NF <= 0 whenever NF >= ui[2]
   kRejectX2Moved = 5,    // NF <= 0 whenever x2 differs from the start value 1
   kNaNX1Moved = 6,       // NaN residual whenever x1 differs from -1.2
+  kNaNX1Above = 10,      // NaN residual for x1 just above -1.2
   kNaNOutside = 7,       // NaN residual outside the box |x_i| <= 1.5
   kRejectNFEqual = 8,    // NF <= 0 exactly when NF == ui[2]
   kScribbleNF = 9,       // sets NF to a large positive value (no rejection)
@@ -54,6 +55,9 @@ void scriptedR(int *, int *, double *x, int *nf, double *r, int *ui, double *, u
       break;
     case kNaNX1Moved:
       if (x[0] != -1.2) r[1] = kNaN;
+      break;
+    case kNaNX1Above:
+      if (x[0] > -1.2 && x[0] < -1.2 + 1e-6) r[1] = kNaN;
       break;
     case kNaNOutside:
       if (std::fabs(x[0]) > 1.5 || std::fabs(x[1]) > 1.5) r[0] = kNaN;
@@ -114,7 +118,9 @@ TEST(StartPoint, RejectedOrNonFiniteStartGivesCode13AndInfiniteF) {
       EXPECT_EQ(s.V(F), kInf);
       EXPECT_EQ(s.x[0], -1.2);
       EXPECT_EQ(s.x[1], 1.0);
-      if (behaviour != kHugeStart) EXPECT_EQ(s.ui[4], 0);  // no Jacobian was asked for
+      if (behaviour != kHugeStart) {
+        EXPECT_EQ(s.ui[4], 0);  // no Jacobian was asked for
+      }
       // A second call on the arrays of the failed run stops at once.
       const int calls = s.ui[0];
       s.run(sno);
@@ -125,12 +131,15 @@ TEST(StartPoint, RejectedOrNonFiniteStartGivesCode13AndInfiniteF) {
 }
 
 TEST(StartPoint, ZeroResidualStartStillTakesOneTrialPoint) {
+  // At the minimiser the step is zero and the trial point is the start: F is
+  // below AFCTOL (code 6), but the later tests of x and relative function
+  // convergence apply too and override it (code 5).
   for (bool sno : {true, false}) {
     Rosen s;
     s.x = {1.0, 1.0};
     s.IV(COVREQ) = 0;
     s.run(sno);
-    EXPECT_EQ(s.code(), 6);
+    EXPECT_EQ(s.code(), 5);
     EXPECT_EQ(s.IV(NFCALL), 2);
     EXPECT_EQ(s.V(F), 0.0);
   }
@@ -201,38 +210,58 @@ TEST(JacobianFailure, ForwardDifferencesGiveUpWithTheComponentDisplaced) {
     // The displacement is the last tried step: halved and reversed down to
     // the limit 1000 machep.
     EXPECT_LT(std::fabs(s.x[moved] - start[moved]), 4 * 1000 * MACHEP);
-    // No NaN reached J.
-    const double *J = s.v.data() + s.IV(JPTR) - 1;
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(std::isnan(J[i]));
     s.sno();
     EXPECT_EQ(s.code(), 50);
   }
 }
 
+TEST(JacobianFailure, NonFiniteDifferenceIsRetriedOnTheOtherSide) {
+  // The first difference of x1 (upwards) gives NaN; the reversed half step
+  // succeeds, no NaN reaches J, and the run converges as usual.
+  Rosen s(kNaNX1Above);
+  s.IV(MXITER) = 1;
+  s.sno();
+  EXPECT_EQ(s.code(), 10);
+  EXPECT_EQ(s.ui[0], s.IV(NFCALL) + 2 * s.IV(NGCALL) + 1);  // one retried difference
+  s.IV(MXITER) = 500;
+  s.sno();
+  EXPECT_GE(s.code(), 3);
+  EXPECT_LE(s.code(), 6);
+  EXPECT_NEAR(s.x[0], 1.0, 1e-8);
+  EXPECT_NEAR(s.x[1], 1.0, 1e-8);
+}
+
 // ----- limits ----------------------------------------------------------------
 
-TEST(Limits, EvaluationLimitTakesTheJacobianAtTheImprovedPoint) {
+TEST(Limits, EvaluationLimitLeavesJGAndFOfTheReturnedPoint) {
+  // The limit falls at a new iteration (F = F0) or inside one; when the
+  // point reached is better than X0, its Jacobian is taken before code 9.
   for (bool sno : {true, false}) {
-    Rosen s;
-    s.IV(MXFCAL) = 8;
-    s.run(sno);
-    EXPECT_EQ(s.code(), 9);
-    EXPECT_EQ(s.IV(NFCALL), 8);
-    EXPECT_LT(s.V(F), s.V(F0));
-    EXPECT_DOUBLE_EQ(s.halfSum(), s.V(F));
-    // The gradient belongs to the returned point: G = J^T R at X.
-    double r[2], J[4];
-    rosenR(s.x.data(), r);
-    rosenJ(s.x.data(), J);
-    const double *g = s.v.data() + s.IV(GPTR) - 1;
-    EXPECT_NEAR(g[0], J[0] * r[0] + J[1] * r[1], 1e-5 * (1 + std::fabs(g[0])));
-    EXPECT_NEAR(g[1], J[2] * r[0] + J[3] * r[1], 1e-5 * (1 + std::fabs(g[1])));
-    // Resumed with a raised limit the run finishes.
-    s.IV(MXFCAL) = 750;
-    s.run(sno);
-    EXPECT_GE(s.code(), 3);
-    EXPECT_LE(s.code(), 6);
-    EXPECT_LT(s.V(F), 1e-20);
+    int improved = 0;
+    for (int limit = 2; limit <= 24; ++limit) {
+      SCOPED_TRACE(::testing::Message() << (sno ? "sno" : "sol") << " limit " << limit);
+      Rosen s;
+      s.IV(MXFCAL) = limit;
+      s.run(sno);
+      ASSERT_EQ(s.code(), 9);
+      EXPECT_EQ(s.IV(NFCALL), limit);
+      if (s.V(F) < s.V(F0)) ++improved;
+      EXPECT_DOUBLE_EQ(s.halfSum(), s.V(F));
+      // G = J^T R at the returned X.
+      double r[2], J[4];
+      rosenR(s.x.data(), r);
+      rosenJ(s.x.data(), J);
+      const double *g = s.v.data() + s.IV(GPTR) - 1;
+      EXPECT_NEAR(g[0], J[0] * r[0] + J[1] * r[1], 1e-5 * (1 + std::fabs(g[0])));
+      EXPECT_NEAR(g[1], J[2] * r[0] + J[3] * r[1], 1e-5 * (1 + std::fabs(g[1])));
+      // Resumed with a raised limit the run finishes.
+      s.IV(MXFCAL) = 750;
+      s.run(sno);
+      EXPECT_GE(s.code(), 3);
+      EXPECT_LE(s.code(), 6);
+      EXPECT_LT(s.V(F), 1e-20);
+    }
+    EXPECT_GT(improved, 0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,33 @@ TEST(ProfilescanE2E, StartGrid)
     const auto x = profilefitX(w);   // from (-1, -0.5), the first grid point
     EXPECT_EQ(lines[0], x[0]);
     EXPECT_EQ(lines[1], x[1]);
+}
+
+TEST(ProfilescanE2E, StartGridPoints)
+{
+    // a norm term of weight 0: every residual is 0, so each fit ends where it
+    // starts and the file shows the grid itself, formed in double arithmetic
+    e2e::WorkFolder w;
+    writeProblem(w, 6, "-1 -1 0 -1 -1 -1", "5 5");
+    EXPECT_EQ(w.run("profilescan", {"6"}).status, 0);
+    const auto lines = w.lines("wrap/results.txt");
+    ASSERT_EQ(lines.size(), 30000u);
+    auto text = [](double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%15.15e", v);
+        return std::string(buf);
+    };
+    size_t at = 0, mismatches = 0;
+    for (double i = 0; i < 100; i += 1)
+        for (double j = 0; j < 100; j += 1) {
+            const double x0 = (i * 3) / 100 - 1, x1 = (j * 0.7) / 100 - 0.5;
+            if (lines[at] != text(x0) || lines[at + 1] != text(x1) || lines[at + 2] != text(0.0)) {
+                if (++mismatches < 5) ADD_FAILURE() << "grid point " << i << ", " << j;
+            }
+            at += 3;
+        }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(lines[29998], "1.929999999999999e-01");
 }
 
 TEST(ProfilescanE2E, StandardModesAsProfilefit)
