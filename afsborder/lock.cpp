@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "borderio.h"
+#include "points.h"
 #include "secant.h"
 #include "tangent.h"
 
@@ -11,32 +12,15 @@ using afsb::appendRecord;
 using afsb::emptyFile;
 using afsb::kPi;
 using afsb::kTwoPi;
+using afsb::dist;
+using afsb::dist2;
+using afsb::isZero;
+using afsb::setPoint;
 
 namespace {
 
 // Positions per segment beyond which the walk is refused.
 constexpr double kMaxSteps = 1e7;
-
-void setPoint(double *dst, const double *src)
-{
-    dst[0] = src[0];
-    dst[1] = src[1];
-}
-
-bool isZero(const double *p)
-{
-    return p[0] == 0 && p[1] == 0;
-}
-
-double dist(const double *a, const double *b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
-}
-
-double dist2(const double *a, const double *b)
-{
-    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
-}
 
 struct LockRun {
     Matrix IP;

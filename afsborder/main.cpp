@@ -111,8 +111,16 @@ void checkPairs(MatrixInt pairs, int nonFP, int nIP, int nFP)
 
 } // namespace
 
+// The input storage lives until the process ends; main releases none of it.
+// Held at namespace scope (with external linkage) so that it stays reachable.
+namespace afsb::inputs {
+Matrix L, T0, IP, FP, boundary, arcs;
+MatrixInt pairs, counts;
+} // namespace afsb::inputs
+
 int main()
 {
+    using namespace afsb::inputs;
     writeMarker("1\n", 0, 0, false);
     const Params p = readParams();
     writeMarker("%i, %i\n", p.nIP, p.nFP, true);
@@ -129,15 +137,15 @@ int main()
     const std::string lockPath = wrapPath("LockMode.txt"), t0Path = wrapPath("T0.txt"),
                       ipPath = wrapPath("IP.txt"), fpPath = wrapPath("FP.txt"),
                       onfpPath = wrapPath("onFP.txt");
-    Matrix L = allocMatrix(2, 2, "LockMode.txt");
+    L = allocMatrix(2, 2, "LockMode.txt");
     getMatrix(lockPath.c_str(), 2, 2, L);
-    Matrix T0 = allocMatrix(3, 2, "T0.txt");
+    T0 = allocMatrix(3, 2, "T0.txt");
     getMatrix(t0Path.c_str(), 3, 2, T0);
-    Matrix IP = allocMatrix(p.nIP, 2, "IP.txt");
+    IP = allocMatrix(p.nIP, 2, "IP.txt");
     getMatrix(ipPath.c_str(), p.nIP, 2, IP);
-    Matrix FP = allocMatrix(p.nFP, 2, "FP.txt");
+    FP = allocMatrix(p.nFP, 2, "FP.txt");
     getMatrix(fpPath.c_str(), p.nFP, 2, FP);
-    MatrixInt pairs = allocMatrixInt(p.nonFP, 2, "onFP.txt");
+    pairs = allocMatrixInt(p.nonFP, 2, "onFP.txt");
     getMatrixI(onfpPath.c_str(), p.nonFP, 2, pairs);
 
     checkFinite(L, 2, 2, lockPath);
@@ -169,11 +177,11 @@ int main()
     checkRows(p.nAFS, "nAFS");
     const std::string afsPath = wrapPath("AFS.txt"), outPath = wrapPath("AFSout.txt"),
                       compPath = wrapPath("AFScomp.txt");
-    Matrix boundary = allocMatrix(p.nAFS, 2, "AFS.txt");
+    boundary = allocMatrix(p.nAFS, 2, "AFS.txt");
     getMatrix(afsPath.c_str(), p.nAFS, 2, boundary);
-    Matrix arcs = allocMatrix(p.nAFSout, 2, "AFSout.txt");
+    arcs = allocMatrix(p.nAFSout, 2, "AFSout.txt");
     getMatrix(outPath.c_str(), p.nAFSout, 2, arcs);
-    MatrixInt counts = allocMatrixInt(p.nAFScomp, 2, "AFScomp.txt");
+    counts = allocMatrixInt(p.nAFScomp, 2, "AFScomp.txt");
     getMatrixI(compPath.c_str(), p.nAFScomp, 2, counts);
 
     checkFinite(boundary, p.nAFS, 2, afsPath);

@@ -6,6 +6,7 @@
 
 #include "borderio.h"
 #include "getMatrixI.h"
+#include "points.h"
 #include "segments.h"
 #include "tangent.h"
 
@@ -13,6 +14,10 @@ using afsb::appendRecord;
 using afsb::emptyFile;
 using afsb::kPi;
 using afsb::kTwoPi;
+using afsb::dist;
+using afsb::dist2;
+using afsb::isZero;
+using afsb::setPoint;
 
 bool touchingPairsPresent(MatrixInt pairs, int nonFP)
 {
@@ -26,27 +31,6 @@ namespace {
 constexpr double kInvTwoPi = 0.15915494309189535;
 
 enum class Outcome { Nothing, Kept, Rejected };
-
-void setPoint(double *dst, const double *src)
-{
-    dst[0] = src[0];
-    dst[1] = src[1];
-}
-
-bool isZero(const double *p)
-{
-    return p[0] == 0 && p[1] == 0;
-}
-
-double dist(const double *a, const double *b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
-}
-
-double dist2(const double *a, const double *b)
-{
-    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
-}
 
 // Crossing of the line base + t dir with the edge a + sigma (b - a).
 // Returns false for a (nearly) parallel edge.

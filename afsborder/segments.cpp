@@ -5,17 +5,15 @@
 #include <cstdlib>
 
 #include "borderio.h"
+#include "points.h"
 #include "tangent.h"
 
 using afsb::appendRecord;
 using afsb::emptyFile;
 
-namespace {
+using afsb::dist2;
 
-double dist2(const double *a, const double *b)
-{
-    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
-}
+namespace {
 
 // Is p strictly inside the coordinate box of the segment a-b?
 bool strictlyInBox(const double *p, const double *a, const double *b)

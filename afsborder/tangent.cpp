@@ -3,8 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "points.h"
+
 using afsb::kPi;
 using afsb::kTwoPi;
+using afsb::dist;
+using afsb::dist2;
+using afsb::setPoint;
 
 namespace {
 
@@ -27,22 +32,6 @@ int quadrant(double x, double y)
 {
     if (y > 0) return x > 0 ? 0 : 1;
     return x > 0 ? 3 : 2;
-}
-
-void copyPoint(double *dst, const double *src)
-{
-    dst[0] = src[0];
-    dst[1] = src[1];
-}
-
-double dist(const double *a, const double *b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
-}
-
-double dist2(const double *a, const double *b)
-{
-    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
 }
 
 // Does edge h lie outside the range lo..hi (cyclic when lo > hi)?
@@ -151,8 +140,8 @@ void tangent(Matrix P, int n, Vector p, Matrix T, int *count)
     // p is a vertex: its two neighbours.
     for (int i = 0; i < n; ++i) {
         if (dist(P[i], p) < 1e-10) {
-            copyPoint(T[0], P[mod(i - 1, n)]);
-            copyPoint(T[1], P[mod(i + 1, n)]);
+            setPoint(T[0], P[mod(i - 1, n)]);
+            setPoint(T[1], P[mod(i + 1, n)]);
             *count = -1;
             return;
         }
@@ -165,8 +154,8 @@ void tangent(Matrix P, int n, Vector p, Matrix T, int *count)
         double nux = (b[1] - a[1]) / len, nuy = (a[0] - b[0]) / len;
         double px = p[0] - a[0], py = p[1] - a[1];
         if (std::fabs(px * nux + py * nuy) < 1e-12) {
-            copyPoint(T[0], a);
-            copyPoint(T[1], b);
+            setPoint(T[0], a);
+            setPoint(T[1], b);
             // p - a = alpha (b - a) + beta (-nu)
             double ex = b[0] - a[0], ey = b[1] - a[1];
             double det = ex * (-nuy) - (-nux) * ey;
@@ -190,13 +179,13 @@ void tangent(Matrix P, int n, Vector p, Matrix T, int *count)
         double phi;
         angle(&phi, v[0] - p[0], v[1] - p[1]);
         if (std::fabs(phi - phiPrev) < 1e-10) {
-            copyPoint(W[m++], v);
+            setPoint(W[m++], v);
             continue;
         }
         int r;
         if (std::fabs(phiPrev - phi) <= kPi) r = (phi < phiPrev) ? 1 : -1;
         else r = (phi < phiPrev) ? -1 : 1;
-        if (rPrev * r == -1) copyPoint(W[m++], P[mod(j - 1, n)]);
+        if (rPrev * r == -1) setPoint(W[m++], P[mod(j - 1, n)]);
         phiPrev = phi;
         rPrev = r;
     }
@@ -205,11 +194,11 @@ void tangent(Matrix P, int n, Vector p, Matrix T, int *count)
     if (m == 0) {
         T[0][0] = T[0][1] = T[1][0] = T[1][1] = 0;
     } else if (m == 1) {
-        copyPoint(T[0], W[0]);
+        setPoint(T[0], W[0]);
         T[1][0] = T[1][1] = 0;
     } else if (m == 2) {
-        copyPoint(T[0], W[0]);
-        copyPoint(T[1], W[1]);
+        setPoint(T[0], W[0]);
+        setPoint(T[1], W[1]);
     } else {
         // The candidate farthest in angle from W0, then the one farthest from it.
         const double *t0 = W[0];
@@ -231,8 +220,8 @@ void tangent(Matrix P, int n, Vector p, Matrix T, int *count)
             }
         }
         double a0[2] = {t0[0], t0[1]}, a1[2] = {t1[0], t1[1]};
-        copyPoint(T[0], a0);
-        copyPoint(T[1], a1);
+        setPoint(T[0], a0);
+        setPoint(T[1], a1);
     }
     clearMatrix(W, n + 1);
 }
@@ -304,10 +293,10 @@ void border(Vector A, Vector B, Matrix P, int n, Vector H, int *e)
                 hits[nh][1] = a[1] + sigma * (b[1] - a[1]);
                 edges[nh++] = i;
             } else if (sigma > -1e-12 && sigma <= 0) {
-                copyPoint(hits[nh], a);
+                setPoint(hits[nh], a);
                 edges[nh++] = i;
             } else if (sigma >= 1 && sigma < 1.000000000001) {
-                copyPoint(hits[nh], b);
+                setPoint(hits[nh], b);
                 edges[nh++] = inext;
             }
         } else {
@@ -325,7 +314,7 @@ void border(Vector A, Vector B, Matrix P, int n, Vector H, int *e)
             else { v = a; ev = i; }
             double t = ((v[0] - B[0]) * dx + (v[1] - B[1]) * dy) / (dx * dx + dy * dy);
             if (!(t > 0.5)) continue;
-            copyPoint(hits[nh], v);
+            setPoint(hits[nh], v);
             edges[nh++] = ev;
         }
     }
@@ -347,7 +336,7 @@ void border(Vector A, Vector B, Matrix P, int n, Vector H, int *e)
                 }
             }
         }
-        copyPoint(H, hits[best]);
+        setPoint(H, hits[best]);
         *e = edges[best];
     }
     clearMatrix(hits, n > 0 ? n : 1);
@@ -364,15 +353,15 @@ void borderline(Matrix P, Vector E1, Vector E2, int *e1, int *e2,
             const double *H = Hs[k];
             int h = hs[k];
             if (h == *e1) {
-                if (dist(H, P[h]) < dist(E1, P[h])) copyPoint(E1, H);
+                if (dist(H, P[h]) < dist(E1, P[h])) setPoint(E1, H);
             } else if (h == *e2) {
-                if (dist(H, P[h]) > dist(E2, P[h])) copyPoint(E2, H);
+                if (dist(H, P[h]) > dist(E2, P[h])) setPoint(E2, H);
             } else if (*e1 <= *e2 ? (h < *e1 || h > *e2) : (*e2 < h && h < *e1)) {
                 if (dist(H, E1) < dist(H, E2)) {
-                    copyPoint(E1, H);
+                    setPoint(E1, H);
                     *e1 = h;
                 } else {
-                    copyPoint(E2, H);
+                    setPoint(E2, H);
                     *e2 = h;
                 }
             }
@@ -384,22 +373,22 @@ void borderline(Matrix P, Vector E1, Vector E2, int *e1, int *e2,
     const double E[2] = {E1[0], E1[1]};
     if (dist2(E, H1) <= 1e-24 && dist2(E, H2) <= 1e-24) return;
     if (*e1 == h1 && h1 != h2) {
-        if (dist(H1, P[h1]) < dist(E, P[h1])) copyPoint(E1, H1);
-        copyPoint(E2, H2);
+        if (dist(H1, P[h1]) < dist(E, P[h1])) setPoint(E1, H1);
+        setPoint(E2, H2);
         *e2 = h2;
     } else if (*e1 == h2 && h1 != h2) {
-        if (dist(H2, P[h2]) > dist(E, P[h2])) copyPoint(E2, H2);
-        copyPoint(E1, H1);
+        if (dist(H2, P[h2]) > dist(E, P[h2])) setPoint(E2, H2);
+        setPoint(E1, H1);
         *e1 = h1;
     } else if (*e1 == h1 && h1 == h2) {
-        if (dist(H1, P[h1]) < dist(E, P[h1])) copyPoint(E1, H1);
-        if (dist(H2, P[h1]) > dist(E, P[h1])) copyPoint(E2, H2);
+        if (dist(H1, P[h1]) < dist(E, P[h1])) setPoint(E1, H1);
+        if (dist(H2, P[h1]) > dist(E, P[h1])) setPoint(E2, H2);
     } else if (outsideRange(*e1, h1, h2)) {
         if (dist2(E, H2) <= dist2(E, H1)) {
-            copyPoint(E1, H1);
+            setPoint(E1, H1);
             *e1 = h1;
         } else {
-            copyPoint(E2, H2);
+            setPoint(E2, H2);
             *e2 = h2;
         }
     }

@@ -1,6 +1,7 @@
-// Bound runs of the three-component computation (outer and inner bound by
-// polygon inflation), the crossings of the two polygons and the writers of
-// their result files.
+// The bound-run modules shared by the programs of the polygon computation:
+// the inflation loop, the outer-bound run, the crossing geometry and the
+// writer of the ring and three-piece results. (The inner-bound run and the
+// flow of modes 1 to 3 of afscompute are in BoundModes.h.)
 #pragma once
 
 #include <vector>
@@ -29,34 +30,11 @@ int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
               Vector stepValues, int *bisections, VectorInt excludedEdges,
               const programFiles &files, const pointOperations &ops);
 
-// Inner bound (type 2): the run of OUTER_RUN, its unknowns to
-// wrap/AFScor2.txt in build order, then the polygon rotated to start at the
-// vertex of smallest A-row ratio and reversed. noIntersection = 1 when every
-// vertex lies inside the outer bound.
-int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-              Vector stepValues, int *bisections, int *noIntersection,
-              VectorInt excludedEdges, const programFiles &files,
-              const pointOperations &ops);
-
-// Outer-bound files (type 1: wrap/PunkteOut.txt, wrap/GewinnOut.txt,
-// wrap/FunCallsOut.txt) or inner-bound files (type 2, "Inn"); other types
-// write nothing.
-void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections,
-             int type);
-
 // Result file with case 0 (code 1: outer polygon with the inner one as a
 // hole), -1 (code -3) or 1 (code 3: three pieces between the crossings).
 void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
                Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
                int bisections, int kase, int firstHeader, int endFlag,
-               const programFiles &files);
-
-// Result file with one piece per crossing pair (code = segments).
-void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
-               Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
-               int bisections, int firstHeader, int endFlag, int segments,
                const programFiles &files);
 
 // Crossings of the closed inner polygon (nInn + 1 rows) with the closed
@@ -75,25 +53,30 @@ int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges);
 void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
                 Matrix outerCopy, Matrix innerCopy, Matrix piece);
 
-// Mode 3's result from the two closed polygons when the inner polygon
-// leaves the outer bound: the crossings, their pairs and the writer that
-// their number selects (fewer than 6: warning with the list and code -3;
-// 6 or 7: three pieces; an odd number from 9: code -3; an even number from
-// 8: one piece per pair).
-void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int funcalls,
-                     int bisections, int endFlag, const programFiles &files);
-
-// Modes 1 (outer bound), 2 (inner bound) and 3 (both, their crossings and
-// the result file) of afscompute, on the polygon set of the driver; the
-// program passes afscomputeFiles and afscomputeOperations.
-void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
-                 int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-                 int *uiparm, double *urparm, runCounters &counters,
-                 const programFiles &files, const pointOperations &ops);
-
 // Writes rows 0..count-1 of the unknowns (four columns) to path through
 // tempfileXges; nothing for count <= 0.
 void writeUnknownsFile(const char *path, Matrix unknowns, int count);
+
+namespace bounds_detail {
+
+// Initial triangle (point-test type `type`, excludedEdges emptied first)
+// and inflation of one bound run, closed; the start's info value when no
+// triangle was found (with a warning).
+int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double stopcrit,
+             double boundprec, int maxedges, int maxfuncalls, Vector t, Vector startPoint,
+             int *N, int *p, int *uiparm, double *urparm, int *funcalls, Matrix unknowns,
+             Vector gains, Vector stepValues, int *bisections, VectorInt excludedEdges,
+             const programFiles &files, const pointOperations &ops);
+
+// Row count = row 0 (nothing for count < 1).
+void closePolygon(Matrix vertices, int count);
+
+// The five header lines of the result file, and point rows "%15.15e %15.15e".
+void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1, int d2,
+                 int e1, int e2);
+void writeRows(FILE *f, Matrix M, int rows);
+
+} // namespace bounds_detail
 
 // Opens an output file; one that cannot be created ends the program with
 // a message and status 1.

@@ -100,7 +100,8 @@ void optimExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, dou
             col[j] = l[0] * Ti[i] + l[1] * Ti[3 + i] + l[2] * Ti[6 + i];
             scale = afs3::upper(scale, col[j]);
         }
-        for (int j = 0; j < k; ++j) col[j] = lower(0.0, col[j] / scale - negC);
+        const double rs = 1.0 / scale;
+        for (int j = 0; j < k; ++j) col[j] = lower(0.0, col[j] * rs - negC);
     }
     // The free row of A.
     afs3::aRowResiduals(n, urparm + 3 * k, x[0], x[1], negA, r + 2 * k, 1);

@@ -10,8 +10,6 @@ const pointOperations afscomputeOperations = {
     IsGood, Security, StartPoints, NewPoint, 4, &afscomputeFiles,
 };
 
-void dummy() {}
-
 namespace isgood_detail {
 
 void firstRowExtremes(double x, double y, int k, int n, const double *urparm,

@@ -12,9 +12,6 @@
 int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
            double *urparm, int retry, double *F);
 
-// The empty function handed as ufparm to every solver and residual call.
-void dummy();
-
 namespace isgood_detail {
 
 // Smallest and largest entry of the first row of A = T R at (x, y), in

@@ -1,6 +1,7 @@
 // Line-of-solutions test and its residual function.
 #include "LineAFS.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -63,10 +64,22 @@ struct lineRun {
     double px() const { return x[static_cast<std::size_t>(u)]; }
     double py() const { return x[static_cast<std::size_t>(u + 1)]; }
 
+    // x = (kept unknowns, point (px, py)).
+    void place(const std::vector<double> &kept, double px, double py)
+    {
+        std::copy(kept.begin(), kept.begin() + u, x.begin());
+        x[static_cast<std::size_t>(u)] = px;
+        x[static_cast<std::size_t>(u + 1)] = py;
+    }
+
+    double lastValue = 0.0;  // value of the last test made
+
     int test(double *value)
     {
-        return ops->IsGood(startX, startY, k, n, x.data(), &lp.N, &lp.p, lp.ui.data(),
-                           lp.ur.data(), 0, value);
+        const int r = ops->IsGood(startX, startY, k, n, x.data(), &lp.N, &lp.p, lp.ui.data(),
+                                  lp.ur.data(), 0, value);
+        lastValue = *value;
+        return r;
     }
 
     // One point test; while it fails, up to five genetic-algorithm restarts
@@ -122,9 +135,7 @@ struct lineRun {
         double lo = std::fmax(0.0, H - kWalkStep);
         double dist = std::hypot(fx - gx, fy - gy);
         while (dist > boundprec) {
-            for (int i = 0; i < u; ++i) x[static_cast<std::size_t>(i)] = kept[static_cast<std::size_t>(i)];
-            x[static_cast<std::size_t>(u)] = fx;
-            x[static_cast<std::size_t>(u + 1)] = fy;
+            place(kept, fx, fy);
             dist /= 2;
             const double m = lo + dist;
             ur(0) = m;
@@ -168,8 +179,8 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
             int *bisections, int *unique, const pointOperations &ops,
             const lineTestLayout &layout)
 {
-    appendAFSLog("%%\n%% begin test if a certain point is unique or a line of feasible solutions "
-            "exists\n");
+    appendAFSLog("%%\n%% begin test if a certain point is unique or a line of feasible "
+                 "solutions exists\n");
     const int bisectionsAtEntry = *bisections;
 
     lineRun run{};
@@ -200,12 +211,12 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
 
     // Probes at the distance of the boundary precision in three half-planes.
     bool found = false;
-    double lastValue = 0.0;
+    double probeValue = 0.0;
     double ex = 0.0, ey = 0.0;
     for (const auto &d : kProbe) {
         run.ur(3) = d[0];
         run.ur(4) = d[1];
-        if (run.testWithRestarts(&lastValue, true)) {
+        if (run.testWithRestarts(&probeValue, true)) {
             ex = run.px() - run.sx;
             ey = run.py() - run.sy;
             const double len = std::hypot(ex, ey);
@@ -229,7 +240,7 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     run.ur(4) = ey;
     double gx = run.px(), gy = run.py();
     std::vector<double> kept;
-    double keptValue = lastValue;
+    double keptValue = probeValue;
     run.walk(gx, gy, kept, keptValue);
     vertices[1][0] = gx;
     vertices[1][1] = gy;
@@ -243,6 +254,7 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     run.ur(4) = -ey;
     gx = run.sx;
     gy = run.sy;
+    keptValue = run.lastValue;
     run.walk(gx, gy, kept, keptValue);
     vertices[2][0] = gx;
     vertices[2][1] = gy;

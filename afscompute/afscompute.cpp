@@ -11,6 +11,8 @@ const programFiles afscomputeFiles = {
     "wrap/AFS.txt",
 };
 
+void dummy() {}
+
 void writeLogPrefix(FILE *f, const programFiles &files)
 {
     for (const char *c = files.logPrefix; *c; ++c) {

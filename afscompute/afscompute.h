@@ -57,6 +57,9 @@ constexpr const char *kInflationColumnHeader =
     "%  edges   select             x             y       funval         high     stopping"
     "     new area     fcls  bisec    corr points ff. \n";
 
+// The empty function handed as ufparm to every solver and residual call.
+void dummy();
+
 // ------------------------------------------------------------------ counters
 
 // The two counters of a program run: set to 0 once by the driver, increased

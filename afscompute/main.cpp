@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Bounds.h"
+#include "BoundModes.h"
 #include "CompAFS4Two.h"
 #include "ExpertMode.h"
 #include "ExpertMode2.h"
@@ -82,12 +82,15 @@ std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double bou
                       boundprec);
         w += buf;
     }
-    if (w.empty() && (polygonMode || (lockMode && s == 3))) {
-        // The point tests' solver arrays grow with the residual count.
+    if (w.empty()) {
+        // The parameter vector holds L and R; the point tests' solver arrays
+        // grow with the residual count.
+        const long long params = (1LL * k + n) * s + 10;
         const long long p = (s - 1LL) * (s - 1LL);
         const long long N = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
         const long long LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
-        if (LV > kMaxSolverArray) {
+        const bool pointTests = polygonMode || (lockMode && s == 3);
+        if (params > kMaxSolverArray || (pointTests && LV > kMaxSolverArray)) {
             if (k >= n)
                 w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
             else
@@ -281,10 +284,15 @@ int main(int argc, char **argv)
         lateWarnings += format(
             "%% Warning: The number of components (%lld) is not 3. Nothing is computed.\n", s);
 
-    int p = (s - 1) * (s - 1);
-    int N = s * s + k * s + (s - 1) * n;
-    const int LIV = p + 60;
-    const int LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
+    // Counts of the point tests (only the modes with point tests use them;
+    // the size checks above keep them in range there).
+    const long long pl = (s - 1LL) * (s - 1LL);
+    const long long Nl = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
+    auto toInt = [](long long v) { return static_cast<int>(v < INT_MAX ? v : INT_MAX); };
+    int p = toInt(pl);
+    int N = toInt(Nl);
+    const int LIV = toInt(pl + 60);
+    const int LV = toInt(93 + Nl * (pl + 3) + pl * (3 * pl + 33) / 2);
 
     VectorInt uiparm = isVectorInt(9);
     const int J = (k + n) * s;

@@ -33,11 +33,13 @@ void cResiduals(int k, const double *L, const double *Ti, double tol, double *r)
         m1 = upper(m1, c1);
         m2 = upper(m2, c2);
     }
+    // One reciprocal per column: the same relative entries up to rounding.
+    const double s0 = 1.0 / m0, s1 = 1.0 / m1, s2 = 1.0 / m2;
     for (int j = 0; j < k; ++j) {
         double *c = r + 3 * j;
-        c[0] = lower(0.0, c[0] / m0 - tol);
-        c[1] = lower(0.0, c[1] / m1 - tol);
-        c[2] = lower(0.0, c[2] / m2 - tol);
+        c[0] = lower(0.0, c[0] * s0 - tol);
+        c[1] = lower(0.0, c[1] * s1 - tol);
+        c[2] = lower(0.0, c[2] * s2 - tol);
     }
 }
 
@@ -51,7 +53,8 @@ void aRowResiduals(int n, const double *R, double a, double b, double tol, doubl
         out[stride * j] = v;
         m = upper(m, v);
     }
-    for (int j = 0; j < n; ++j) out[stride * j] = lower(0.0, out[stride * j] / m - tol);
+    const double sm = 1.0 / m;
+    for (int j = 0; j < n; ++j) out[stride * j] = lower(0.0, out[stride * j] * sm - tol);
 }
 
 void identityResiduals(const double *Ti, const double *T, double *r)
@@ -66,8 +69,10 @@ void identityResiduals(const double *Ti, const double *T, double *r)
 
 void finiteOr100(int N, double *r)
 {
-    for (int i = 0; i < N; ++i)
-        if (!std::isfinite(r[i])) r[i] = 100.0;
+    // |v| <= DBL_MAX is false exactly for infinities and NaN; written as a
+    // select so that the loop has no branch.
+    constexpr double big = std::numeric_limits<double>::max();
+    for (int i = 0; i < N; ++i) r[i] = (std::fabs(r[i]) <= big) ? r[i] : 100.0;
 }
 
 double smallestRelativeEntry(int k, int n, const double *L, const double *R,

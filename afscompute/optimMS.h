@@ -57,7 +57,8 @@ inline double lower(double a, double b) { return a >= b ? b : a; }
 inline double upper(double a, double b) { return b >= a ? b : a; }
 
 // Relative negativity residuals of C = L Ti for three components, C row by
-// row: r[3j + i] = lower(0, C(j, i) / max(1e-10, max_j C(j, i)) - tol).
+// row: r[3j + i] = lower(0, C(j, i) / max(1e-10, max_j C(j, i)) - tol), the
+// division done as a product with the reciprocal of the column maximum.
 // L is row by row (3 values per spectrum), Ti row-major.
 void cResiduals(int k, const double *L, const double *Ti, double tol, double *r);
 

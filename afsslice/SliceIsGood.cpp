@@ -15,8 +15,11 @@ namespace afsslice {
 
 namespace {
 
-using afs3::lower;
 using afs3::upper;
+
+// min(0, x), keeping a value that is not a number (it becomes 100 with the
+// other non-finite residuals instead of passing for a zero residual).
+inline double negativePart(double x) { return x > 0.0 ? 0.0 : x; }
 
 // Relative negativity of the four columns of C = L S, C row by row into
 // r[4j + i]; L row by row, S row-major.
@@ -33,7 +36,7 @@ void cResiduals(int k, const double *L, const double *S, double tol, double *r)
     }
     for (int j = 0; j < k; ++j) {
         double *c = r + 4 * j;
-        for (int i = 0; i < 4; ++i) c[i] = lower(0.0, c[i] / m[i] - tol);
+        for (int i = 0; i < 4; ++i) c[i] = negativePart(c[i] / m[i] - tol);
     }
 }
 
@@ -49,7 +52,7 @@ void aRowResiduals(int n, const double *R, const double *row, double tol, double
         out[stride * j] = v;
         m = upper(m, v);
     }
-    for (int j = 0; j < n; ++j) out[stride * j] = lower(0.0, out[stride * j] / m - tol);
+    for (int j = 0; j < n; ++j) out[stride * j] = negativePart(out[stride * j] / m - tol);
 }
 
 // The sixteen entries of S T - I, row by row.
@@ -237,7 +240,7 @@ void optimLine(int *N, int *p, double *x, int *nf, double *r, int *uiparm, doubl
     const double *line = sc + kScalarCount;  // distance, start point, side direction
     const double dx = x[9] - line[1], dy = x[10] - line[2];
     r[J + 16] = line[0] - std::sqrt(dx * dx + dy * dy);
-    r[J + 17] = lower(0.0, dx * line[3] + dy * line[4]);
+    r[J + 17] = negativePart(dx * line[3] + dy * line[4]);
     afs3::finiteOr100(*N, r);
 }
 

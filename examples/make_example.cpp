@@ -103,7 +103,7 @@ int main(int argc, char **argv)
         ok = f != nullptr;
         if (f) {
             // k n s maxedges maxfuncalls funcprec stopcrit boundprec negC negA
-            std::fprintf(f, "%d\n%d\n%d\n%d\n%d\n%s\n%s\n%s\n%s\n%s\n", k, n, s, 60, 20000,
+            std::fprintf(f, "%d\n%d\n%d\n%d\n%d\n%s\n%s\n%s\n%s\n%s\n", k, n, s, 200, 20000,
                          "1e-10", "1e-3", "1e-3", "-1e-12", "-1e-12");
             ok = std::fclose(f) == 0;
         }

@@ -46,13 +46,25 @@ void rejectStart(double *D, int *IV, int n, int *P, double *V, double *X) {
   itsmry_(D, IV, P, V, X);
 }
 
+// The Jacobian could not be formed: code 15.  At the start no F has been
+// computed yet, and the F left in V(10) by the caller must not pass for the
+// value of the start point.
+void jacobianFailed(double *D, int *IV, int n, int *P, double *V, double *X, bool atStart) {
+  Arr1<int> iv{IV};
+  Arr1<double> v{V};
+  recordSizes(IV, n, *P);
+  iv(STATUS) = 15;
+  if (atStart) v(F) = std::numeric_limits<double>::infinity();
+  itsmry_(D, IV, P, V, X);
+}
+
 // Forward-difference Jacobian at X into J; R holds the residuals at X.  A
 // rejected or non-finite difference halves and reverses the step; when the
 // step becomes too small, code 15 is set (X(k) stays displaced) and false is
 // returned.  These evaluations are not counted in IV(6).
 bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
                 double *D, double *R, double *J, int *uiparm, double *urparm,
-                ufparmFunction ufparm) {
+                ufparmFunction ufparm, bool atStart) {
   Arr1<int> iv{IV};
   Arr1<double> v{V};
   const int n = *N, p = *P;
@@ -69,9 +81,7 @@ bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, doub
       if (nf > 0 && allFinite(jk, n)) break;
       h = -0.5 * h;
       if (std::fabs(h) < hlim) {
-        recordSizes(IV, n, p);
-        iv(STATUS) = 15;
-        itsmry_(D, IV, P, V, X);
+        jacobianFailed(D, IV, n, P, V, X, atStart);
         return false;
       }
     }
@@ -112,7 +122,8 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
     }
     // Residuals that are not finite end the run in nl2itr_ with code 13;
     // differences against them would be meaningless.
-    if (allFinite(r, n) && !fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm))
+    if (allFinite(r, n) &&
+        !fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, true))
       return;
   }
 
@@ -120,7 +131,7 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
     nl2itr_(d, IV, j, N, N, P, r, V, X);
     if (iv(STATUS) >= 3) return;
     if (iv(STATUS) == 2) {
-      if (!fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm)) return;
+      if (!fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, false)) return;
       continue;
     }
     int nf = iv(NFCALL);
@@ -139,7 +150,9 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
   double *j = V + iv(JPTR) - 1;
 
   bool wantJacobian = false;
+  bool atStart = false;
   if (iv(STATUS) == 0 || iv(STATUS) == 12) {
+    atStart = true;
     iv(NFCALL) = 1;
     iv(NFGCAL) = 1;
     int nf = 1;
@@ -157,11 +170,10 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
       // The Jacobian routine gets IV(7) itself and sets it to 0 on failure.
       calcj(N, P, X, &iv(NFGCAL), j, uiparm, urparm, ufparm);
       if (iv(NFGCAL) == 0) {
-        recordSizes(IV, n, p);
-        iv(STATUS) = 15;
-        itsmry_(d, IV, P, V, X);
+        jacobianFailed(d, IV, n, P, V, X, atStart);
         return;
       }
+      atStart = false;
     }
     nl2itr_(d, IV, j, N, N, P, r, V, X);
     if (iv(STATUS) >= 3) return;

@@ -18,6 +18,11 @@ namespace {
 
 using namespace nl2;
 
+// Iterations beyond the usual limit after which a step routine takes what
+// it has, whatever the sign of phi (or a zero step when the Cholesky
+// factorisations keep failing).
+constexpr int kSafety = 200;
+
 // 0-based offset of entry (i, j), i <= j, of an upper triangle stored column
 // by column (the same numbers as the packed lower triangle of its transpose).
 inline int upperAt(int i, int j) { return j * (j - 1) / 2 + i - 1; }
@@ -205,6 +210,8 @@ iterate:
   phi = dst - rad;
   if ((phi >= phimin && phi <= phimax) || phi == oldphi) goto finish;
   oldphi = phi;
+  // Safety net against a cycling iteration; never reached in practice.
+  if (*KA >= kalim + kSafety) goto finish;
 
   if (phi <= 0.0) {
     if (*KA >= kalim) goto finish;
@@ -464,7 +471,7 @@ iterate:
     const double tq = L[dgi(q)];
     lk = alpha - tq / failVector(q);
     v(DST0) = -lk;
-    if (!std::isfinite(lk)) goto zero_step;
+    if (!std::isfinite(lk) || *KA >= kalim + kSafety) goto zero_step;
     goto iterate;
   }
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,11 +91,35 @@ struct Session {
     }
 };
 
-const std::regex kPointLine(R"(-?\d+\.\d{6} -?\d+\.\d{6})");
+// "%f": optional minus, digits, a point and six decimals.
+bool isFixed6(const std::string &s)
+{
+    size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    size_t d = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == d || i >= s.size() || s[i] != '.') return false;
+    ++i;
+    size_t f = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i == s.size() && i - f == 6;
+}
+
+// A line "%f %f".
+bool isPointLine(const std::string &l)
+{
+    size_t sp = l.find(' ');
+    return sp != std::string::npos && isFixed6(l.substr(0, sp)) && isFixed6(l.substr(sp + 1));
+}
+
+bool isCount(const std::string &s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
 
 void expectPointLines(const std::vector<std::string> &lines, const char *what)
 {
-    for (const auto &l : lines) EXPECT_TRUE(std::regex_match(l, kPointLine)) << what << ": '" << l << "'";
+    for (const auto &l : lines) EXPECT_TRUE(isPointLine(l)) << what << ": '" << l << "'";
 }
 
 // Secant-mode files that hold for eps = 0 without touching pairs.
@@ -111,14 +135,14 @@ void expectExactFiles(const Session &run)
     expectPointLines(afs, "AFS.txt");
     expectPointLines(inon, "INON.txt");
     expectPointLines(run.lines("AFSout.txt"), "AFSout.txt");
-    const std::regex sideFirst(R"(\d+ )"), sideSecond(R"(\d+)");
     for (size_t i = 0; i < n; ++i) {
         // hits: the second line starts with a blank, unless a wrap-around join rewrote the file
-        EXPECT_TRUE(std::regex_match(eps[2 * i], kPointLine));
-        EXPECT_TRUE(std::regex_match(eps[2 * i + 1], kPointLine) ||
-                    (eps[2 * i + 1][0] == ' ' && std::regex_match(eps[2 * i + 1].substr(1), kPointLine)));
-        EXPECT_TRUE(std::regex_match(side[2 * i], sideFirst)) << side[2 * i];
-        EXPECT_TRUE(std::regex_match(side[2 * i + 1], sideSecond)) << side[2 * i + 1];
+        EXPECT_TRUE(isPointLine(eps[2 * i]));
+        EXPECT_TRUE(isPointLine(eps[2 * i + 1]) ||
+                    (eps[2 * i + 1][0] == ' ' && isPointLine(eps[2 * i + 1].substr(1))));
+        const std::string &s0 = side[2 * i];
+        EXPECT_TRUE(!s0.empty() && s0.back() == ' ' && isCount(s0.substr(0, s0.size() - 1))) << s0;
+        EXPECT_TRUE(isCount(side[2 * i + 1])) << side[2 * i + 1];
     }
     auto c = run.counts();
     ASSERT_FALSE(c.empty());
@@ -130,6 +154,12 @@ void expectExactFiles(const Session &run)
     EXPECT_EQ(size_t(c.back().second), run.lines("AFSout.txt").size());
     EXPECT_EQ(run.file("AFST.txt"), "");
     EXPECT_EQ(run.file("Rand.txt"), "");
+}
+
+// Arcs run along the border of the outer polygon.
+void expectArcsOnBorder(const Session &run, const Poly &FP)
+{
+    for (const auto &p : run.points("AFSout.txt")) EXPECT_LT(fx::distToBorder(p, FP), 2e-6) << p[0] << " " << p[1];
 }
 
 // Every point of AFS.txt is an AFS point on its inner border: feasible, and
@@ -166,6 +196,7 @@ TEST(SecantMode, PentagonInOctagonExact)
         EXPECT_EQ(" " + inon[3 * i + 2], eps[2 * i + 1]);
     }
     expectOnInnerBorder(run.points("AFS.txt"), in.IP, in.FP);
+    expectArcsOnBorder(run, in.FP);
     EXPECT_EQ(run.w.read("wrap/AFScomputation.log"), "");
 }
 
@@ -179,6 +210,7 @@ TEST(SecantMode, AxisAlignedSquares)
     expectExactFiles(run);
     EXPECT_EQ(run.lines("AFS.txt").size(), 4u * 13u);  // ceil(90 * 51 / 360) per vertex
     expectOnInnerBorder(run.points("AFS.txt"), in.IP, in.FP);
+    expectArcsOnBorder(run, in.FP);
 }
 
 TEST(SecantMode, RelaxedPointsPassTheRelaxedTest)
@@ -226,6 +258,7 @@ TEST(SecantMode, TouchingVertexIsABoundaryPoint)
         auto c = run.counts();
         ASSERT_FALSE(c.empty());
         EXPECT_LE(size_t(c.back().first), pts.size());
+        expectArcsOnBorder(run, in.FP);
     }
 }
 
@@ -253,8 +286,12 @@ TEST(SecantMode, OnlyRowZeroOfLockModeDecides)
     Session run;
     Inputs in(pentagon(), octagon());
     in.lock = {{0, 0}, {1, 1}};
-    run.go(in);
+    writeInputs(run.w, in);
+    // counts are read with "%i": octal and hexadecimal forms
+    run.w.write(std::string(kDir) + "allg.txt", "0x8 05 1 0 5 0.01 0 0 0\n");
+    run.r = run.w.run("afsborder");
     ASSERT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.file("act.txt"), "5, 8\n");
     EXPECT_FALSE(run.lines("AFS.txt").empty());
     EXPECT_FALSE(run.w.exists(std::string(kDir) + "AFSLock.txt"));
 }
@@ -438,6 +475,14 @@ TEST(LockMode, OneLockPointWalksTheOuterPolygon)
     ASSERT_EQ(run.r.status, 0);
     ASSERT_EQ(run.counts().size(), 1u);
     expectOneLockPointRun(run, L1, in.IP, in.FP, in.res);
+    // one piece: the walk goes once around FP from vertex 1, edge 0 last
+    double last = -1;
+    for (const auto &W : run.points("AFSLockout.txt")) {
+        double t = fx::borderParam(W, in.FP, 1);
+        ASSERT_GE(t, 0) << W[0] << " " << W[1];
+        EXPECT_GT(t, last);
+        last = t;
+    }
 }
 
 TEST(LockMode, OneLockPointWalksStoredArcs)
@@ -477,6 +522,7 @@ TEST(LockMode, TwoLockPointsRelaxed)
     run.r = run.w.run("afsborder");
     ASSERT_EQ(run.r.status, 0);
     Poly pts = run.points("AFSLock.txt");
+    ASSERT_FALSE(pts.empty());
     auto comp = run.lines("AFSLockcomp.txt");
     ASSERT_FALSE(comp.empty());
     int total = -1, direct = -1;

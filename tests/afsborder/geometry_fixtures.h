@@ -186,6 +186,23 @@ inline double distToBorder(const Pt &p, const Poly &P)
     return best;
 }
 
+// Arc length along the border of P from vertex `from` (in vertex order) to
+// the border point p; -1 when p is not on the border.
+inline double borderParam(const Pt &p, const Poly &P, size_t from)
+{
+    double t = 0;
+    for (size_t k = 0; k < P.size(); ++k) {
+        const Pt &a = P[(from + k) % P.size()], &b = P[(from + k + 1) % P.size()];
+        double ex = b[0] - a[0], ey = b[1] - a[1], len = std::hypot(ex, ey);
+        double u = ((p[0] - a[0]) * ex + (p[1] - a[1]) * ey) / (len * len);
+        if (u >= -1e-9 && u <= 1 + 1e-9 &&
+            std::fabs((p[0] - a[0]) * ey - (p[1] - a[1]) * ex) / len < 2e-6)
+            return t + u * len;
+        t += len;
+    }
+    return -1;
+}
+
 inline Poly rowsOf(const std::vector<double> &v)
 {
     Poly p;

@@ -86,6 +86,7 @@ public:
         if (chdir(old_.c_str()) != 0) { /* nothing sensible to do */ }
     }
     const e2e::WorkFolder &folder() const { return folder_; }
+    void keep() { folder_.keep(); }
     std::string read(const std::string &rel) const { return folder_.read(rel); }
     std::vector<std::string> lines(const std::string &rel) const { return folder_.lines(rel); }
 

@@ -3,7 +3,6 @@
 // and the special result forms.
 #include "test_solver_fixtures.h"
 
-#include <regex>
 
 namespace {
 
@@ -221,8 +220,7 @@ TEST(LockModes, ResultFormsOfTheLockModes)
     ASSERT_EQ(l2.size(), 6u);
     EXPECT_EQ(l2[0], "0 4");
     EXPECT_EQ(l2[2], l2[5]);
-    const std::regex row("-?[0-9]\\.[0-9]{15}e[+-][0-9]{2} -?[0-9]\\.[0-9]{15}e[+-][0-9]{2}");
-    for (std::size_t i = 2; i < l2.size(); ++i) EXPECT_TRUE(std::regex_match(l2[i], row));
+    for (std::size_t i = 2; i < l2.size(); ++i) EXPECT_TRUE(afstest::isPointLine(l2[i])) << l2[i];
     ASSERT_EQ(w.run("afscompute", {"5"}).status, 0);
     auto l1 = w.lines("wrap/AFSLock1.txt");
     ASSERT_EQ(l1.size(), 3u + 8u);
@@ -286,6 +284,18 @@ TEST(LockModes, UniquePointAndNoStartFactorisation)
     EXPECT_NEAR(y, -0.6, 1e-4);
     EXPECT_NE(w.read("wrap/AFScomputation.log").find("% point seems to be unique\n"),
               std::string::npos);
+
+    // Lock mode 1 on the same problem: both free components are unique,
+    // each written twice, each unknowns file with one line.
+    ASSERT_EQ(w.run("afscompute", {"5"}).status, 0);
+    const auto l1 = w.lines("wrap/AFSLock1.txt");
+    ASSERT_EQ(l1.size(), 7u);
+    EXPECT_EQ(l1[0], "1 1");
+    EXPECT_EQ(l1[1], "2 2");
+    EXPECT_EQ(l1[3], l1[4]);
+    EXPECT_EQ(l1[5], l1[6]);
+    EXPECT_EQ(w.lines("wrap/AFSEcor1.txt").size(), 1u);
+    EXPECT_EQ(w.lines("wrap/AFSEcor2.txt").size(), 1u);
 
     // D = L R with a negative entry: no start factorisation in either mode.
     e2e::WorkFolder b;

@@ -2,8 +2,6 @@
 // checked by recomputing its factors from L and R.
 #include "test_solver_fixtures.h"
 
-#include <regex>
-
 namespace {
 
 // Writes the mode-0 inputs: sizes "k n c s", L, R and the start block T0.
@@ -90,8 +88,7 @@ TEST(NmfStart, SquareFactorisationIsNonnegativeAndInvertible)
     ASSERT_EQ(r.status, 0);
     const auto lines = w.lines("wrap/InitNMF.txt");
     ASSERT_EQ(lines.size(), 6u);
-    const std::regex number("-?[0-9]\\.[0-9]{15}e[+-][0-9]{2}");
-    for (const auto &l : lines) EXPECT_TRUE(std::regex_match(l, number)) << l;
+    for (const auto &l : lines) EXPECT_TRUE(afstest::isLongNumber(l)) << l;
     const auto T = readT(w, 3);
     ASSERT_EQ(T.size(), 3u);
     std::vector<std::vector<double>> TpT;

@@ -166,6 +166,30 @@ inline void writeModel(const e2e::WorkFolder &w, const modelProblem &m)
     w.write("wrap/InitT.txt", e2e::matrixText(m.T));
 }
 
+// True when s is one number written "%15.15e" (an optional minus sign, one
+// digit, a point, 15 digits, e, a sign and two digits).
+inline bool isLongNumber(const std::string &s)
+{
+    std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+    auto digits = [&](int count) {
+        for (int d = 0; d < count; ++d, ++i)
+            if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+        return true;
+    };
+    if (!digits(1) || i >= s.size() || s[i++] != '.' || !digits(15)) return false;
+    if (i + 1 >= s.size() || s[i] != 'e' || (s[i + 1] != '+' && s[i + 1] != '-')) return false;
+    i += 2;
+    return digits(2) && i == s.size();
+}
+
+// True when a line is two "%15.15e" numbers separated by one blank.
+inline bool isPointLine(const std::string &line)
+{
+    const std::size_t b = line.find(' ');
+    return b != std::string::npos && isLongNumber(line.substr(0, b)) &&
+           isLongNumber(line.substr(b + 1));
+}
+
 // Points "x y" of a file section: `count` lines starting at line `first`.
 inline std::vector<std::pair<double, double>> pointLines(const std::vector<std::string> &lines,
                                                          std::size_t first, int count)

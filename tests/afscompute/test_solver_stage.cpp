@@ -89,11 +89,22 @@ TEST(SolverStage, PointInTheHullOfTheSpectraFails)
             << "retry " << retry;
         EXPECT_GE(F2, 1e-9);
     }
-    // A true point passes the inner-bound test as "outside the inner bound".
+    // The genetic algorithm of the retry ran for the origin (it draws from
+    // the generator) ...
+    srand(5);
+    const int first = rand();
+    srand(5);
+    std::vector<double> t4 = {T[1][1], T[2][1], T[1][2], T[2][2]};
+    IsGood(0, 0, s.k, s.n, t4.data(), &s.N, &s.p, s.ui.data(), s.ur.data(), 1, &F);
+    EXPECT_NE(rand(), first);
+    // ... but not for a true point, which passes the inner-bound test as
+    // "outside the inner bound" after the solver alone.
+    srand(5);
     std::vector<double> t3 = {T[1][1], T[2][1], T[1][2], T[2][2]};
     double F3 = -1;
     EXPECT_EQ(IsGood(T[0][1], T[0][2], s.k, s.n, t3.data(), &s.N, &s.p, s.ui.data(),
                      s.ur.data(), 1, &F3),
               0);
     EXPECT_LT(F3, 1e-9);
+    EXPECT_EQ(rand(), first);
 }

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -190,6 +192,12 @@ TEST(JacobianFailure, CallersJacobianReportingFailureGivesCode15ThenCode50) {
     EXPECT_EQ(s.code(), 15);
     EXPECT_EQ(s.ui[4], failAt);
     EXPECT_EQ(s.IV(NFGCAL), 0);
+    // At the start no F exists yet: V(10) must not read as a perfect fit.
+    if (failAt == 1) {
+      EXPECT_EQ(s.V(F), kInf);
+    } else {
+      EXPECT_LT(s.V(F), 12.1);
+    }
     s.sol();
     EXPECT_EQ(s.code(), 50);
     EXPECT_EQ(s.ui[4], failAt);
@@ -210,6 +218,7 @@ TEST(JacobianFailure, ForwardDifferencesGiveUpWithTheComponentDisplaced) {
     // The displacement is the last tried step: halved and reversed down to
     // the limit 1000 machep.
     EXPECT_LT(std::fabs(s.x[moved] - start[moved]), 4 * 1000 * MACHEP);
+    EXPECT_EQ(s.V(F), kInf);
     s.sno();
     EXPECT_EQ(s.code(), 50);
   }
@@ -292,6 +301,22 @@ TEST(Limits, NonFiniteTrialPointsAreRejectedLikeOversizeSteps) {
     EXPECT_NEAR(s.x[0], 1.0, 1e-8);
     EXPECT_NEAR(s.x[1], 1.0, 1e-8);
   }
+}
+
+void nanJ(int *, int *, double *, int *, double *J, int *ui, double *, ufparmFunction) {
+  ui[4] += 1;
+  for (int i = 0; i < 4; ++i) J[i] = kNaN;
+}
+
+TEST(Limits, NaNJacobianEndsTheRunAtTheStart) {
+  Rosen s;
+  nl2sol_(&s.n, &s.p, s.x.data(), scriptedR, nanJ, s.iv.data(), s.v.data(), s.ui, nullptr, dummy);
+  EXPECT_GE(s.code(), 7);
+  EXPECT_LE(s.code(), 10);
+  EXPECT_DOUBLE_EQ(s.V(F), 12.1);
+  EXPECT_LE(s.IV(NFCALL), 3);
+  EXPECT_EQ(s.x[0], -1.2);
+  EXPECT_EQ(s.x[1], 1.0);
 }
 
 TEST(Counting, ResidualFunctionGetsACopyOfTheCounter) {

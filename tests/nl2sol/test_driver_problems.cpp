@@ -60,6 +60,44 @@ TEST_P(ReferenceProblem, ForwardDifferenceCallsAreCountedByTheRules) {
   EXPECT_DOUBLE_EQ(s.halfSumAt(s.x), s.V(F));
 }
 
+// From the farther starts 10 x0 and 100 x0 of the collection: whatever the
+// outcome, the run ends with a valid code, never above the start value, with
+// the counts and V(10) consistent (these runs pass through overflowing
+// residuals, model switches and the singular step cases).
+TEST_P(ReferenceProblem, FartherStartsEndConsistently) {
+  const Problem &pr = problems()[GetParam()];
+  for (double factor : {10.0, 100.0}) {
+    for (int entry = 0; entry < 2; ++entry) {
+      SCOPED_TRACE(::testing::Message() << "factor " << factor << (entry ? " sol" : " sno"));
+      Solve s(GetParam());
+      bool zeroStart = true;
+      for (double &x : s.x) {
+        x *= factor;
+        zeroStart = zeroStart && x == 0.0;
+      }
+      if (zeroStart) s.x.assign(s.x.size(), factor);
+      const double f0 = s.halfSumAt(s.x);
+      entry == 0 ? s.sno() : s.sol();
+      if (!std::isfinite(f0)) {
+        EXPECT_EQ(s.code(), 13);
+        continue;
+      }
+      EXPECT_GE(s.code(), 3);
+      EXPECT_LE(s.code(), 10);
+      EXPECT_LE(s.V(F), f0);
+      if (s.code() != 9) {
+        EXPECT_DOUBLE_EQ(s.halfSumAt(s.x), s.V(F));
+      }
+      if (entry == 0) {
+        // Beyond IV(6) + P IV(30) only the retried differences.
+        EXPECT_GE(s.ui[0], s.IV(NFCALL) + pr.p * s.IV(NGCALL));
+      } else {
+        EXPECT_EQ(s.ui[1], s.IV(NGCALL));
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(MoreGarbowHillstrom, ReferenceProblem,
                          ::testing::Range(0, static_cast<int>(problems().size())),
                          [](const ::testing::TestParamInfo<int> &info) {
@@ -182,6 +220,32 @@ TEST(LinearProblem, SolutionAndCovarianceMatchTheNormalEquations) {
         EXPECT_NEAR(s.cov(i, k), want, c.tol * sigma2 * ne.inv[i - 1][i - 1]) << i << "," << k;
       }
   }
+}
+
+// On a large-residual problem the two difference schemes estimate the same
+// H^-1 (J^T J) H^-1 sigma^2, with H the full Hessian: from residual values
+// (nl2sno_, request -1) and from Jacobians (nl2sol_, request 1); both differ
+// clearly from the Gauss-Newton estimate sigma^2 (J^T J)^-1 (request 3).
+TEST(Covariance, FunctionValueAndGradientSchemesAgree) {
+  Solve a("JennrichSampson"), b("JennrichSampson"), c("JennrichSampson");
+  a.sno();
+  b.IV(COVREQ) = 1;
+  b.sol();
+  c.IV(COVREQ) = 3;
+  c.sol();
+  ASSERT_GT(a.IV(COVMAT), 0);
+  ASSERT_GT(b.IV(COVMAT), 0);
+  ASSERT_GT(c.IV(COVMAT), 0);
+  double gnDiff = 0.0;
+  const int p = a.p;
+  auto cov = [&](Solve &s, int i, int k) { return s.v[s.IV(COVMAT) - 1 + packedIndex(i, k) - 1]; };
+  for (int i = 1; i <= p; ++i)
+    for (int k = 1; k <= i; ++k) {
+      const double scale = std::sqrt(cov(b, i, i) * cov(b, k, k));
+      EXPECT_NEAR(cov(a, i, k), cov(b, i, k), 1e-4 * scale) << i << "," << k;
+      gnDiff = std::fmax(gnDiff, std::fabs(cov(c, i, k) - cov(b, i, k)) / scale);
+    }
+  EXPECT_GT(gnDiff, 0.05);
 }
 
 // Exact exponential data y = a exp(b t): a zero-residual fit.

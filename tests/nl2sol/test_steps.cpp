@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kernel_test_util.h"
@@ -143,7 +144,6 @@ TEST(LmStep, SatisfiesTheOptimalityConditionsForEachRadius) {
       lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(),
               su.Rp.data(), step.data(), V.data(), W.data());
       checkStep(su.JtJ, su.D, su.G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-9);
-      fprintf(stderr, "DBG lm rad %g alpha %g dst %g ka %d\n", rad, V[STPPAR-1], V[DSTNRM-1], ka);
       if (rad == 100.0) {
         EXPECT_EQ(V[STPPAR - 1], 0.0);  // the Gauss-Newton step itself
       }
@@ -289,8 +289,9 @@ TEST(GqtStep, HardCaseReachesTheBoundary) {
     GqtRun g(A, dig, D);
     const double rad = 1.0;
     g.run(rad);
+    // The step was moved to the boundary: V(5) = -alpha marks that.
+    EXPECT_LT(g.V[STPPAR - 1], 0.0);
     const double alpha = std::fabs(g.V[STPPAR - 1]);
-    fprintf(stderr, "DBG hard alpha %.12g ka %d\n", g.V[STPPAR-1], g.ka);
     EXPECT_NEAR(alpha, 1.0, 1e-3);
     std::vector<double> ds(4);
     for (int i = 0; i < 4; ++i) ds[i] = D[i] * g.step[i];
@@ -326,6 +327,32 @@ TEST(GqtStep, ZeroGradientGivesZeroStep) {
     EXPECT_EQ(g.V[PREDUC - 1], 0.0);
     EXPECT_EQ(g.V[DSTNRM - 1], 0.0);
     EXPECT_EQ(g.hdi, packSym(A));
+  }
+}
+
+// Values that are not finite end both iterations with a zero step instead
+// of looping.
+TEST(StepRoutines, NonFiniteInputsGiveAZeroStep) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  {
+    LmSetup su(5, 3, 13);
+    su.G[1] = nan;
+    std::vector<double> V = defaultV(5, 3);
+    std::vector<double> W(4 * 3 + 7 + 3 * 6 / 2), step(3, 1.0);
+    int ka = -1;
+    V[RADIUS - 1] = 1e-3;  // rejects the Gauss-Newton step
+    lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(),
+            su.Rp.data(), step.data(), V.data(), W.data());
+    for (double x : step) EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(V[PREDUC - 1], 0.0);
+  }
+  {
+    Dense A = rotated({-1.0, 1.0, 2.0}, 4);
+    A[1][0] = A[0][1] = nan;
+    GqtRun g(A, {0.1, 0.2, 0.3}, {1.0, 1.0, 1.0});
+    g.run(0.5);
+    for (double x : g.step) EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(g.V[PREDUC - 1], 0.0);
   }
 }
 

@@ -1,0 +1,287 @@
+#include "BoundModes.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <vector>
+
+using bounds_detail::boundRun;
+using bounds_detail::closePolygon;
+using bounds_detail::writeHeader;
+using bounds_detail::writeRows;
+
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
+              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
+              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+              Vector stepValues, int *bisections, int *noIntersection,
+              VectorInt excludedEdges, const programFiles &files,
+              const pointOperations &ops)
+{
+    const int J = 3 * (k + n);
+    const double negA = urparm[J + 1];
+    const int count = boundRun(2, k, n, vertices, lengths, stopcrit, boundprec, maxedges,
+                               maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls,
+                               unknowns, gains, stepValues, bisections, excludedEdges, files,
+                               ops);
+    if (count < 1) {
+        writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+        return count;
+    }
+
+    // Ratio of the smallest to the largest entry of the first row of A at
+    // every vertex.
+    const double *R = urparm + 3 * k;
+    std::vector<double> ratio(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int j = 0; j < n; ++j) {
+            const double a = R[3 * j] + vertices[i][0] * R[3 * j + 1] +
+                             vertices[i][1] * R[3 * j + 2];
+            lo = doubmin(lo, a);
+            hi = doubmax(hi, a);
+        }
+        ratio[static_cast<std::size_t>(i)] = lo / hi;
+    }
+    int iMin = 0;
+    const double rMin = MinVecId(ratio.data(), count, &iMin);
+    *noIntersection = (rMin >= negA - 1e-14) ? 1 : 0;
+
+    // Rotate to start at vertex iMin.
+    std::vector<double> xs(static_cast<std::size_t>(count)), ys(xs.size());
+    for (int j = 0; j < count; ++j) {
+        const int from = mod(iMin + j, count);
+        xs[static_cast<std::size_t>(j)] = vertices[from][0];
+        ys[static_cast<std::size_t>(j)] = vertices[from][1];
+    }
+    for (int j = 0; j < count; ++j) {
+        vertices[j][0] = xs[static_cast<std::size_t>(j)];
+        vertices[j][1] = ys[static_cast<std::size_t>(j)];
+    }
+    closePolygon(vertices, count);
+
+    writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+
+    // Reverse: row m takes row count - m.
+    for (int m = 0, e = count; m < e; ++m, --e) {
+        double *tmp = vertices[m];
+        vertices[m] = vertices[e];
+        vertices[e] = tmp;
+    }
+    return count;
+}
+
+void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections,
+             int type)
+{
+    if (type != 1 && type != 2) return;
+    const bool outer = (type == 1);
+    tempfile = openOutputFile(outer ? "wrap/PunkteOut.txt" : "wrap/PunkteInn.txt");
+    for (int i = 0; i <= count; ++i)
+        std::fprintf(tempfile, "%15.15e %15.15e\n", vertices[i][0], vertices[i][1]);
+    std::fclose(tempfile);
+
+    tempfile = openOutputFile(outer ? "wrap/GewinnOut.txt" : "wrap/GewinnInn.txt");
+    for (int i = 0; i <= count; ++i) std::fprintf(tempfile, "%e\n", stepValues[i]);
+    std::fclose(tempfile);
+
+    tempfile = openOutputFile(outer ? "wrap/FunCallsOut.txt" : "wrap/FunCallsInn.txt");
+    std::fprintf(tempfile, "%d\n%d\n", funcalls, bisections);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
+               Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
+               int bisections, int firstHeader, int endFlag, int segments,
+               const programFiles &files)
+{
+    tempfile = openOutputFile(files.resultFile);
+    writeHeader(tempfile, firstHeader, endFlag, segments, 0, 0, 0, funcalls, bisections, nOut,
+                nInn);
+    for (int p = 0; p < segments; ++p)
+        std::fprintf(tempfile, "%d %d\n", pieceCount(p, innerEdges, outerEdges), 0);
+    for (int p = 0; p < segments; ++p) {
+        const int cnt = pieceCount(p, innerEdges, outerEdges);
+        Matrix piece = isMatrix(cnt, 2);
+        buildPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy, piece);
+        writeRows(tempfile, piece, cnt);
+        clearMatrix(piece, cnt);
+    }
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+namespace {
+
+void appendDriverLog(const programFiles &files, const char *text)
+{
+    logfile = std::fopen(files.runLog, "a");
+    if (!logfile) return;
+    std::fputs(text, logfile);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+// Copy of the closed polygon rows 0..count (at least one row allocated).
+Matrix polygonCopy(Matrix vertices, int count)
+{
+    Matrix c = isMatrix(imax(count + 1, 1), 2);
+    for (int i = 0; i <= count; ++i) {
+        c[i][0] = vertices[i][0];
+        c[i][1] = vertices[i][1];
+    }
+    return c;
+}
+
+void writePointFile(const char *path, Matrix polygon, int count)
+{
+    tempfile = openOutputFile(path);
+    writeRows(tempfile, polygon, count + 1);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+} // namespace
+
+void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int funcalls,
+                     int bisections, int endFlag, const programFiles &files)
+{
+    // Crossing store: grows to what the two polygons give.
+    const crossingSet c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
+    const int nc = c.size();
+    const int capacity = imax(imax(nOut, nInn), imax(nc, 1));
+    Matrix crossings = isMatrix(capacity, 2);
+    VectorInt outerEdges = isVectorInt(capacity);
+    VectorInt innerEdges = isVectorInt(capacity);
+    for (int i = 0; i < nc; ++i) {
+        crossings[i][0] = c.x[static_cast<std::size_t>(i)];
+        crossings[i][1] = c.y[static_cast<std::size_t>(i)];
+        outerEdges[i] = c.outerEdge[static_cast<std::size_t>(i)];
+        innerEdges[i] = c.innerEdge[static_cast<std::size_t>(i)];
+    }
+
+    if (nc <= 5) {
+        if (openRunLog(files)) {
+            writeLogPrefix(logfile, files);
+            std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n",
+                         nc);
+            writeLogPrefix(logfile, files);
+            for (int i = 0; i < nc; ++i)
+                std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
+            std::fprintf(logfile, "\n");
+            closeRunLog();
+        }
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                  bisections, -1, 1, endFlag, files);
+    } else {
+        for (int q = 0; q < nc / 2; ++q) {
+            const int a = 2 * q, b = 2 * q + 1;
+            if (innerEdges[a] == innerEdges[b]) {
+                const double *V = innerCopy[innerEdges[a]];
+                const double da = (crossings[a][0] - V[0]) * (crossings[a][0] - V[0]) +
+                                  (crossings[a][1] - V[1]) * (crossings[a][1] - V[1]);
+                const double db = (crossings[b][0] - V[0]) * (crossings[b][0] - V[0]) +
+                                  (crossings[b][1] - V[1]) * (crossings[b][1] - V[1]);
+                if (da > db) {
+                    double *tmp = crossings[a];
+                    crossings[a] = crossings[b];
+                    crossings[b] = tmp;
+                    std::swap(outerEdges[a], outerEdges[b]);
+                    std::swap(innerEdges[a], innerEdges[b]);
+                }
+            }
+            if (outerEdges[a] < outerEdges[b]) outerEdges[a] += nOut;
+        }
+        if (nc / 2 == 3)
+            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                      bisections, 1, 1, endFlag, files);
+        else if (nc % 2 != 0)
+            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                      bisections, -1, 1, endFlag, files);
+        else
+            PRINTNSEG(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
+                      bisections, 1, endFlag, nc / 2, files);
+    }
+
+    clearMatrix(crossings, capacity);
+    std::free(outerEdges);
+    std::free(innerEdges);
+}
+
+void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
+                 int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
+                 int *uiparm, double *urparm, runCounters &counters,
+                 const programFiles &files, const pointOperations &ops)
+{
+    int *fc = &counters.funcalls, *bis = &counters.bisections;
+
+    auto outer = [&]() {
+        appendDriverLog(files, "%\n% begin computation outer bounds.\n");
+        appendDriverLog(files, kInflationColumnHeader);
+        const int c = OUTER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
+                                maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
+                                poly.unknowns, poly.gains, poly.stepValues, bis,
+                                poly.excludedEdges, files, ops);
+        appendDriverLog(files, "% Outer-bounds: done.\n");
+        return c;
+    };
+    auto inner = [&](int *noIntersection) {
+        appendDriverLog(files, "%\n% begin computation inner bounds.\n");
+        appendDriverLog(files, kInflationColumnHeader);
+        const int c = INNER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
+                                maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
+                                poly.unknowns, poly.gains, poly.stepValues, bis,
+                                noIntersection, poly.excludedEdges, files, ops);
+        appendDriverLog(files, "% Inner-bounds: done.\n");
+        return c;
+    };
+
+    if (mode == 1) {
+        const int count = outer();
+        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, 1);
+        return;
+    }
+    if (mode == 2) {
+        int noIntersection = 0;
+        const int count = inner(&noIntersection);
+        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, 2);
+        return;
+    }
+    if (mode != 3) return;
+
+    const int nOut = outer();
+    Matrix outerCopy = polygonCopy(poly.vertices, nOut);
+    writePointFile("wrap/PunkteOut.txt", outerCopy, nOut);
+
+    int noIntersection = 0;
+    const int nInn = inner(&noIntersection);
+    Matrix innerCopy = polygonCopy(poly.vertices, nInn);
+    writePointFile("wrap/PunkteInn.txt", innerCopy, nInn);
+
+    const int endFlag = (*fc < maxfuncalls) ? 1 : -2;
+
+    if (nOut < 1 || nInn < 1) {
+        // A run without a polygon: no crossings to look for.
+        VectorInt none = isVectorInt(1);
+        Matrix noPoints = isMatrix(1, 2);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, -1, 1,
+                  endFlag, files);
+        clearMatrix(noPoints, 1);
+        std::free(none);
+    } else if (noIntersection == 1) {
+        appendRunLog(files,
+                     " Warning: There are no intersections between inner- and outer-bounds.\n");
+        VectorInt none = isVectorInt(1);
+        Matrix noPoints = isMatrix(1, 2);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, 0, 1,
+                  endFlag, files);
+        clearMatrix(noPoints, 1);
+        std::free(none);
+    } else {
+        CROSSING_RESULT(outerCopy, nOut, innerCopy, nInn, *fc, *bis, endFlag, files);
+    }
+
+    clearMatrix(outerCopy, imax(nOut + 1, 1));
+    clearMatrix(innerCopy, imax(nInn + 1, 1));
+}

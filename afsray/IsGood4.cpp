@@ -1,0 +1,191 @@
+// Point test of the four-component AFS: the residual function over the nine
+// free entries of T, the solver settings and the test itself.
+#include <cmath>
+#include <cstdlib>
+
+#include "GA.h"
+#include "afsray.h"
+
+namespace afsray {
+
+namespace {
+
+constexpr int s4 = kComponents;
+
+inline bool finite3(double a, double b, double c)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
+// min(0, v); a value that is not a number stays so (it becomes 100 later).
+inline double negativePart(double v) { return v >= 0.0 ? 0.0 : v; }
+
+}  // namespace
+
+void dummy() {}
+
+void mydfault(int LIV, int LV, int *IV, double *V, double afctol)
+{
+    auto iv = nl2::base1(IV);
+    auto v = nl2::base1(V);
+    for (int i = 1; i <= LIV; ++i) iv(i) = 0;
+    iv(nl2::STATUS) = 12;
+    iv(nl2::DTYPE) = 1;
+    iv(nl2::MXFCAL) = 750;
+    iv(nl2::MXITER) = 500;
+    iv(nl2::PRUNIT) = 0;
+
+    for (int i = 1; i <= LV; ++i) v(i) = 0.0;
+    v(nl2::RELDX) = 1e-6;
+    v(nl2::EPSLON) = 0.1;
+    v(nl2::PHMNFC) = -0.1;
+    v(nl2::PHMXFC) = 0.1;
+    v(nl2::DECFAC) = 0.5;
+    v(nl2::INCFAC) = 2.0;
+    v(nl2::RDFCMN) = 0.1;
+    v(nl2::RDFCMX) = 4.0;
+    v(nl2::TUNER1) = 0.1;
+    v(nl2::TUNER2) = 1e-4;
+    v(nl2::TUNER3) = 0.75;
+    v(nl2::TUNER4) = 0.5;
+    v(nl2::TUNER5) = 0.75;
+    v(nl2::AFCTOL) = afctol;
+    v(nl2::RFCTOL) = 1e-10;
+    v(nl2::XCTOL) = 3.7234272132e-9;
+    v(nl2::XFTOL) = 1.3877788e-15;
+    v(nl2::LMAX0) = 100.0;
+    v(nl2::DLTFDJ) = 3.7234272132e-9;
+    v(nl2::D0INIT) = 1.0;
+    v(nl2::JTINIT) = 1e-6;
+    v(nl2::DLTFDC) = 2.403108703062e-6;
+    v(nl2::DFAC) = 0.6;
+    v(nl2::RLIMIT) = 1.303188397738e19;
+    v(nl2::COSMIN) = 1e-6;
+    v(nl2::DELTA0) = 3.7234272132e-9;
+    v(nl2::FUZZ) = 1.5;
+}
+
+void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm,
+              ufparmFunction)
+{
+    const int k = uiparm[0], n = uiparm[1];
+    const int J = s4 * (k + n);
+    const double epsC = urparm[J], epsA = urparm[J + 1];
+    const double *L = urparm;           // row by row, k x 4
+    const double *R = urparm + s4 * k;  // column by column, channel j at 4 j
+
+    double Tb[s4][s4], Sb[s4][s4];
+    double *T[s4] = {Tb[0], Tb[1], Tb[2], Tb[3]};
+    double *S[s4] = {Sb[0], Sb[1], Sb[2], Sb[3]};
+    Tb[0][0] = 1.0;
+    Tb[0][1] = urparm[J + 2];
+    Tb[0][2] = urparm[J + 3];
+    Tb[0][3] = urparm[J + 5];
+    for (int i = 1; i < s4; ++i) {
+        Tb[i][0] = 1.0;
+        for (int c = 1; c < s4; ++c) Tb[i][c] = t[3 * (c - 1) + (i - 1)];
+    }
+    pinv(T, s4, s4, S);
+
+    // C = L S, column by column, relative to the column's largest entry.
+    for (int i = 0; i < s4; ++i) {
+        double g = 1e-10;
+        for (int j = 0; j < k; ++j) {
+            const double *l = L + s4 * j;
+            const double c = l[0] * Sb[0][i] + l[1] * Sb[1][i] + l[2] * Sb[2][i] + l[3] * Sb[3][i];
+            r[s4 * j + i] = c;
+            if (c > g) g = c;
+        }
+        for (int j = 0; j < k; ++j) r[s4 * j + i] = negativePart(r[s4 * j + i] / g - epsC);
+    }
+
+    // A = T R, rows 1 to 3 (row 0 is the ratio test of the caller).
+    double *ra = r + s4 * k;
+    for (int i = 1; i < s4; ++i) {
+        const double *ti = Tb[i];
+        double h = 1e-10;
+        for (int j = 0; j < n; ++j) {
+            const double *rc = R + s4 * j;
+            const double a = ti[0] * rc[0] + ti[1] * rc[1] + ti[2] * rc[2] + ti[3] * rc[3];
+            ra[(s4 - 1) * j + (i - 1)] = a;
+            if (a > h) h = a;
+        }
+        for (int j = 0; j < n; ++j) {
+            double &x = ra[(s4 - 1) * j + (i - 1)];
+            x = negativePart(x / h - epsA);
+        }
+    }
+
+    // S T = identity.
+    double *ri = r + s4 * k + (s4 - 1) * n;
+    for (int i = 0; i < s4; ++i)
+        for (int j = 0; j < s4; ++j) {
+            const double e = Sb[i][0] * Tb[0][j] + Sb[i][1] * Tb[1][j] + Sb[i][2] * Tb[2][j] +
+                             Sb[i][3] * Tb[3][j];
+            ri[s4 * i + j] = (i == j) ? e - 1.0 : e;
+        }
+
+    for (int i = 0; i < *N; ++i)
+        if (!std::isfinite(r[i])) r[i] = 100.0;
+}
+
+int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p, int *uiparm,
+            double *urparm, int, double *F)
+{
+    const int LIV = nl2::livSize(*p), LV = nl2::lvSize(*N, *p);
+    int *IV = isVectorInt(LIV);
+    double *V = isVector(LV);
+    auto iv = nl2::base1(IV);
+    auto v = nl2::base1(V);
+
+    const int k = uiparm[0], n = uiparm[1], mode = uiparm[4];
+    const int J = s4 * (k + n);
+    const double epsA = urparm[J + 1], fprec = urparm[J + 4];
+    const double bound = 10.0 * fprec;
+
+    // First row of A at the point: its smallest and largest entry.
+    double m = 0.0, M = 0.0;
+    if (mode != kLineMode) {
+        const double *R = urparm + s4 * k;
+        for (int j = 0; j < n; ++j) {
+            const double *rc = R + s4 * j;
+            const double a = rc[0] + x1 * rc[1] + x2 * rc[2] + x3 * rc[3];
+            if (j == 0 || a < m) m = a;
+            if (j == 0 || a > M) M = a;
+        }
+    }
+
+    int result;
+    if (!finite3(x1, x2, x3)) {
+        result = -1;
+    } else if (mode == kLineMode) {
+        mydfault(LIV, LV, IV, V, fprec);
+        nl2sno_(N, p, t, optimLine, IV, V, uiparm, urparm, dummy);
+        *F = v(nl2::F);
+        if (v(nl2::F) > bound) {
+            GA(optimGA, *N, *p, t, uiparm, urparm);
+            mydfault(LIV, LV, IV, V, fprec);
+            nl2sno_(N, p, t, optimLine, IV, V, uiparm, urparm, dummy);
+            *F = v(nl2::F);
+        }
+        // A run the solver refused (codes 13 and above) has no solution.
+        result = (iv(nl2::STATUS) < 13 && v(nl2::F) <= bound) ? 1 : 0;
+    } else if (!(M > 0.0 && m / M >= epsA - 1e-14)) {
+        // A first row of A without a positive entry is no feasible row either.
+        result = -1;
+    } else {
+        urparm[J + 2] = x1;
+        urparm[J + 3] = x2;
+        urparm[J + 5] = x3;
+        mydfault(LIV, LV, IV, V, fprec);
+        nl2sno_(N, p, t, optimMS4, IV, V, uiparm, urparm, dummy);
+        *F = v(nl2::F);
+        result = (iv(nl2::STATUS) < 13 && v(nl2::F) <= bound) ? 1 : 0;
+    }
+
+    std::free(IV);
+    std::free(V);
+    return result;
+}
+
+}  // namespace afsray

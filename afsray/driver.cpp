@@ -1,0 +1,261 @@
+// The afsray driver: command line, parameters, inputs, the search and the
+// result files.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "afsray.h"
+
+namespace afsray {
+
+namespace {
+
+// Largest real settings array a point test may need (entries).
+constexpr long long kMaxSolverArray = 1LL << 28;
+
+void readInt(int *v)
+{
+    if (std::fscanf(tempfile, "%d", v) != 1) { /* keeps its value */ }
+}
+
+void readDouble(double *v)
+{
+    if (std::fscanf(tempfile, "%le", v) != 1) { /* keeps its value */ }
+}
+
+// Checks of the parameters that the computation cannot run without; reports
+// the first problem and returns false.
+bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, double epsC,
+                      double epsA, double factor)
+{
+    if (mode == kLineMode) {
+        reportProblem("Mode %d is the line mode of the point test; it is not a mode of the run.",
+                      mode);
+        return false;
+    }
+    if (k < 1) {
+        reportProblem("The number of spectra (%d) is not valid.", k);
+        return false;
+    }
+    if (n < 1) {
+        reportProblem("The number of channels (%d) is not valid.", n);
+        return false;
+    }
+    const long long N = 4LL * k + 4LL * n + 18;  // the line test is the largest
+    if (93 + N * (kLineUnknowns + 3) + kLineUnknowns * (3 * kLineUnknowns + 33) / 2 >
+        kMaxSolverArray) {
+        if (k >= n)
+            reportProblem("The number of spectra (%d) is too large.", k);
+        else
+            reportProblem("The number of channels (%d) is too large.", n);
+        return false;
+    }
+    // The solver accepts an absolute tolerance between its tiny and big values.
+    if (!(fprec >= 2.939e-39 && fprec <= 1.7e38)) {
+        reportProblem("The function precision (%e) is not valid.", fprec);
+        return false;
+    }
+    if (!(boundprec > 0.0) || !std::isfinite(boundprec)) {
+        reportProblem("The boundary precision (%e) is not valid.", boundprec);
+        return false;
+    }
+    if (!std::isfinite(epsC) || !std::isfinite(epsA)) {
+        reportProblem("The negativity tolerances (%e, %e) are not valid.", epsC, epsA);
+        return false;
+    }
+    if (!(factor > 0.0 && factor < 1.0)) {
+        reportProblem("The inward step factor (%e) is not valid.", factor);
+        return false;
+    }
+    return true;
+}
+
+bool allFinite(Matrix M, int rows, int cols)
+{
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            if (!std::isfinite(M[i][j])) return false;
+    return true;
+}
+
+bool inputsUsable(int k, int n, Matrix L, Matrix R, Matrix InitT)
+{
+    if (!allFinite(L, k, kComponents)) {
+        reportProblem("The file %s holds a value that is not a finite number.", kLFile);
+        return false;
+    }
+    if (!allFinite(R, kComponents, n)) {
+        reportProblem("The file %s holds a value that is not a finite number.", kRFile);
+        return false;
+    }
+    if (!allFinite(InitT, kComponents, kComponents)) {
+        reportProblem("The file %s holds a value that is not a finite number.", kInitTFile);
+        return false;
+    }
+    for (int j = 0; j < kStartRays; ++j) {
+        const double *v = InitT[j] + 1;
+        if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
+            reportProblem("Row %d of %s gives no ray direction.", j + 1, kInitTFile);
+            return false;
+        }
+        if (!std::isfinite(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))) {
+            reportProblem("Row %d of %s gives no ray direction.", j + 1, kInitTFile);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, double *boundprec,
+              double *epsC, double *epsA, double *factor, int *levels, int mode)
+{
+    tempfile = std::fopen(kParameterFile, "r");
+    if (!tempfile) {
+        logfile = std::fopen(kWarningLog, "a");
+        if (logfile) {
+            std::fprintf(logfile, "%% Warning: There is no file: %s.\n", kParameterFile);
+            std::fclose(logfile);
+            logfile = nullptr;
+        }
+        std::exit(1);
+    }
+    readInt(k);
+    readInt(n);
+    readInt(s);
+    if (mode != 0) {
+        readInt(rays);
+        readInt(maxfcn);
+        readDouble(fprec);
+        readDouble(boundprec);
+        readDouble(epsC);
+        readDouble(epsA);
+        readDouble(factor);
+        readInt(levels);
+    }
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+int readMode(int argc, char **argv)
+{
+    if (argc < 2 || !argv[1]) return 0;
+    // "%i": optional sign, then decimal, octal (leading 0) or hexadecimal (0x).
+    errno = 0;
+    char *end = nullptr;
+    const long v = std::strtol(argv[1], &end, 0);
+    if (end == argv[1] || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
+    return static_cast<int>(v);
+}
+
+int run(int argc, char **argv)
+{
+    const int mode = readMode(argc, argv);
+    const std::clock_t start = std::clock();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    int k = 0, n = 0, s = 0, rays = 10, maxfcn = 1000, levels = 0;
+    double fprec = 1e-10, boundprec = 0.001, epsC = -1e-12, epsA = -1e-12, factor = 0.975;
+    einlesen(&k, &n, &s, &rays, &maxfcn, &fprec, &boundprec, &epsC, &epsA, &factor, &levels,
+             mode);
+    if (s != kComponents) {
+        std::printf("Problem: The no components, s=%d, is not proper.\n", s);
+        return 0;
+    }
+    if (!parametersUsable(mode, k, n, fprec, boundprec, epsC, epsA, factor)) return 1;
+
+    const int p = kUnknowns;
+    const int N = residualCount(k, n);
+    const int J = (k + n) * s;
+    int *uiparm = isVectorInt(9);
+    double *urparm = isVector(J + 6);
+    Matrix L = isMatrix(k, s);
+    Matrix R = isMatrix(s, n);
+    Matrix InitT = isMatrix(s, s);
+    getMatrix(kLFile, k, s, L);
+    getMatrix(kRFile, s, n, R);
+    getMatrix(kInitTFile, s, s, InitT);
+
+    auto releaseInputs = [&]() {
+        clearMatrix(InitT, s);
+        clearMatrix(R, s);
+        clearMatrix(L, k);
+        std::free(urparm);
+        std::free(uiparm);
+    };
+    if (!inputsUsable(k, n, L, R, InitT)) {
+        releaseInputs();
+        return 1;
+    }
+
+    uiparm[0] = k;
+    uiparm[1] = n;
+    uiparm[2] = nl2::livSize(p);
+    uiparm[3] = nl2::lvSize(N, p);
+    uiparm[4] = mode;
+    uiparm[5] = 0;
+    uiparm[6] = s;
+    uiparm[7] = s;
+    uiparm[8] = 0;
+    for (int j = 0; j < k; ++j)
+        for (int m = 0; m < s; ++m) urparm[s * j + m] = L[j][m];
+    for (int j = 0; j < n; ++j)
+        for (int m = 0; m < s; ++m) urparm[k * s + s * j + m] = R[m][j];
+    urparm[J] = epsC;
+    urparm[J + 1] = epsA;
+    urparm[J + 4] = fprec;
+
+    writeLogHeader(mode, k, n, s, maxfcn, rays, fprec, boundprec, epsC, epsA);
+
+    rayProblem P;
+    P.k = k;
+    P.n = n;
+    P.N = N;
+    P.p = p;
+    P.uiparm = uiparm;
+    P.urparm = urparm;
+    P.R = R;
+    P.InitT = InitT;
+    P.factor = factor;
+    P.boundprec = boundprec;
+    P.epsA = epsA;
+    P.levels = levels;
+    P.start = start;
+    gridSize(rays, &P.m1, &P.m2);
+
+    startRayData sr;
+    allocateStartRayData(sr);
+    rayTables tab;
+    allocateRayTables(tab, P.m1 * P.m2 + kStartRays);
+    runCounters cnt;
+
+    appendRunLog("%%%%\n%%%% begin computation with\n%%%%   angle discretization m1: %d\n"
+                 "%%%%   angle discretization m2: %d\n%%%%   refinement levels: %d\n",
+                 P.m1, P.m2, levels);
+    appendRunLog("     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)"
+                 "   progress (%%%%)\n");
+
+    searchStartRays(P, tab, sr, cnt);
+    searchGridRays(P, tab, cnt);
+    refineRays(P, tab, cnt);
+    classifyStartRays(P, tab, sr, cnt);
+
+    const bool written = writeResults(P, tab, sr, cnt);
+    releaseRayTables(tab);
+    releaseStartRayData(sr);
+    bool timed = false;
+    if (written)
+        timed = writeTiming(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    releaseInputs();
+    if (!written || !timed) {
+        std::printf("Problem: The results cannot be written into the folder wrap.\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace afsray

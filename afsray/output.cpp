@@ -1,0 +1,165 @@
+// Run log, problem messages and the result files of afsray.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "afsray.h"
+
+namespace afsray {
+
+namespace {
+
+void writeRule(FILE *f)
+{
+    for (int i = 0; i < 47; ++i) std::fputc('%', f);
+    std::fputc('\n', f);
+}
+
+// The nine numbers of a ray in wrap/AFS.txt: outer point, inner point and
+// outer copy, or the outer point and six "inf" fields for a ray without an
+// inner point.
+void writeRayLine(FILE *f, const rayTables &tab, int r)
+{
+    const double *o = tab.outer[r];
+    if (std::isinf(tab.radius[r])) {
+        std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf inf inf inf\n", o[0], o[1], o[2]);
+        return;
+    }
+    const double *i = tab.inner[r], *c = tab.outerCopy[r];
+    std::fprintf(f,
+                 "%15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e\n",
+                 o[0], o[1], o[2], i[0], i[1], i[2], c[0], c[1], c[2]);
+}
+
+void writeFriendValues(FILE *f, const double *v)
+{
+    for (int i = 0; i < kUnknowns; ++i) std::fprintf(f, "%15.15e ", v[i]);
+}
+
+}  // namespace
+
+void appendRunLog(const char *format, ...)
+{
+    logfile = std::fopen(kRunLog, "a");
+    if (!logfile) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(logfile, format, ap);
+    va_end(ap);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+void reportProblem(const char *format, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    logfile = std::fopen(kWarningLog, "a");
+    if (logfile) {
+        std::fprintf(logfile, "%% Warning: %s\n", text);
+        std::fclose(logfile);
+        logfile = nullptr;
+    }
+    std::printf("Problem: %s\n", text);
+    std::fflush(stdout);
+}
+
+void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec,
+                    double boundprec, double epsC, double epsA)
+{
+    logfile = std::fopen(kRunLog, "w");
+    if (!logfile) return;
+    const std::time_t now = std::time(nullptr);
+    writeRule(logfile);
+    std::fprintf(logfile, "%%    Computation of the AFS, Version: 1.0     %%\n");
+    std::fprintf(logfile, "%%    %-41s%%\n", "Written by the AFS tools developers");
+    std::fprintf(logfile, "%%    Problems: contact the author by email    %%\n");
+    writeRule(logfile);
+    std::fprintf(logfile, "%%%% \n");
+    std::fprintf(logfile, "%%%% Computation start: %s", std::ctime(&now));
+    std::fprintf(logfile, "%%%% Computation Parameters\n");
+    std::fprintf(logfile,
+                 "%%%% mode:           %d\n%%%% no spectra:     %d\n%%%% no channels:    %d\n"
+                 "%%%% no components:  %d\n",
+                 mode, k, n, s);
+    std::fprintf(logfile,
+                 "%%%% rel negative antries allowed in C:  %2.2e\n"
+                 "%%%% rel negative antries allowed in A:  %2.2e\n",
+                 -epsC, -epsA);
+    std::fprintf(logfile,
+                 "%%%% boundary precision:                 %2.2e\n"
+                 "%%%% stopping criteria:                  %2.2e\n"
+                 "%%%% function precision:                 %2.2e\n",
+                 boundprec, 0.001, 10.0 * fprec);
+    std::fprintf(logfile,
+                 "%%%% maximal number of funcalls:  %d\n%%%% selected number of rays:     %d\n",
+                 maxfcn, rays);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr,
+                  const runCounters &cnt)
+{
+    const double pi = 3.14159265358979323846;
+    const int base = P.m1 * P.m2;
+
+    tempfile = std::fopen(kResultFile, "w");
+    if (!tempfile) return false;
+    FILE *f = tempfile;
+    std::fprintf(f, "%d %d %d %d %d %d %d %d %d\n", P.m1, P.m2, cnt.calls, cnt.successes,
+                 cnt.bisections, sr.cls[0], sr.cls[1], sr.cls[2], sr.cls[3]);
+    for (int j = 0; j < kStartRays; ++j)
+        std::fprintf(f, "%e %e ", (sr.phi[j] + pi) * P.m1 / (2.0 * pi), sr.theta[j] * P.m2 / pi);
+    std::fprintf(f, "%d \n", 0);
+    for (int j = 0; j < kStartRays; ++j) {
+        if (sr.cls[j] == 3) {
+            const double *e1 = sr.E1[j], *e2 = sr.E2[j], *pt = sr.points[j];
+            std::fprintf(f, "%e %e %e %e %e %e %e %e %e\n", e1[0], e1[1], e1[2], e2[0], e2[1],
+                         e2[2], pt[0], pt[1], pt[2]);
+        } else {
+            for (int i = 0; i < 9; ++i) std::fprintf(f, "%d ", 0);
+            std::fprintf(f, "\n");
+        }
+    }
+    for (int r = 0; r < base + kStartRays; ++r) writeRayLine(f, tab, r);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+
+    friendfile = std::fopen(kFriendFile, "w");
+    if (!friendfile) return false;
+    f = friendfile;
+    for (int j = 0; j < kStartRays; ++j) {
+        if (sr.cls[j] == 3) {
+            writeFriendValues(f, sr.F1[j]);
+            writeFriendValues(f, sr.F2[j]);
+        } else {
+            for (int i = 0; i < 2 * kUnknowns; ++i) std::fprintf(f, "%d ", 0);
+        }
+        std::fprintf(f, "\n");
+    }
+    for (int r = 0; r < base + kStartRays; ++r) {
+        writeFriendValues(f, tab.innerFriends[r]);
+        writeFriendValues(f, tab.outerFriends[r]);
+        std::fprintf(f, "\n");
+    }
+    std::fclose(friendfile);
+    friendfile = nullptr;
+    return true;
+}
+
+bool writeTiming(double seconds)
+{
+    tempfileT = std::fopen(kTimeFile, "w");
+    if (!tempfileT) return false;
+    std::fprintf(tempfileT, "%d\n%f", 1, seconds);
+    std::fclose(tempfileT);
+    tempfileT = nullptr;
+    return true;
+}
+
+}  // namespace afsray

@@ -1,0 +1,416 @@
+// afsslice: the intersection of a four-component AFS with a plane, as
+// polygons of points in space (outer bound, inner bound and their crossings,
+// or one boundary polygon by inflation).
+#include "SliceDriver.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "Bounds.h"
+#include "LineAFS.h"
+#include "SliceBounds.h"
+#include "SliceIsGood.h"
+#include "SliceStartPoints.h"
+#include "einlesen.h"
+
+namespace afsslice {
+
+void einlesenMAT(int k, int n, int s, Matrix L, Matrix R, Vector plane, int mode)
+{
+    (void)mode;
+    getMatrix("wrap/L.txt", k, s, L);
+    getMatrix("wrap/R.txt", s, n, R);
+    getVector("wrap/PLA.txt", 4, plane);
+}
+
+namespace {
+
+constexpr const char *kBoundColumnHeader =
+    "%%  edges   select             x             y       funval         high     stopping"
+    "     new area     fcls  bisec. \n";
+
+// Sizes beyond these cannot be stored or indexed by the program's arrays.
+constexpr long long kMaxSize = 10000000;          // spectra, channels
+constexpr long long kMaxEdges = 1000000;
+constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
+
+// Appends text (printed as it stands) to the run log.
+void logText(const std::string &text)
+{
+    logfile = std::fopen(sliceFiles.runLog, "a");
+    if (!logfile) return;
+    std::fputs(text.c_str(), logfile);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...)
+{
+    char buf[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    return buf;
+}
+
+// A run that cannot go on: the run log is created with the reasons, and the
+// program ends with status 1.
+int cancelRun(const std::string &lines)
+{
+    logfile = std::fopen(sliceFiles.runLog, "w");
+    if (logfile) {
+        std::fputs(lines.c_str(), logfile);
+        std::fclose(logfile);
+        logfile = nullptr;
+    }
+    return 1;
+}
+
+// Reasons why the parameters admit no run (empty when they are fine).
+std::string parameterProblems(int k, int n, int s, int maxedges, double boundprec)
+{
+    std::string w;
+    if (k < 1) w += format("%%%% Warning: The number of spectra (%d) is not valid.\n", k);
+    else if (k > kMaxSize) w += format("%%%% Warning: The number of spectra (%d) is too large.\n", k);
+    if (n < 1) w += format("%%%% Warning: The number of channels (%d) is not valid.\n", n);
+    else if (n > kMaxSize)
+        w += format("%%%% Warning: The number of channels (%d) is too large.\n", n);
+    if (s != kComponents)
+        w += format("%%%% Warning: The number of components (%d) is not valid, it must be 4.\n", s);
+    if (maxedges > kMaxEdges)
+        w += format("%%%% Warning: The maximal number of edges (%d) is too large.\n", maxedges);
+    if (!(boundprec > 0) || boundprec > 1e300)
+        w += format("%%%% Warning: The boundary precision (%e) is not valid.\n", boundprec);
+    if (w.empty()) {
+        const long long u = kUnknowns;
+        const long long N = 4LL * k + 3LL * n + 16;
+        if (93 + N * (u + 3) + u * (3 * u + 33) / 2 > kMaxSolverArray)
+            w += format("%%%% Warning: The problem size (%d spectra, %d channels) is too large.\n",
+                        k, n);
+    }
+    return w;
+}
+
+void writeRule(FILE *f)
+{
+    for (int i = 0; i < 47; ++i) std::fputc('%', f);
+    std::fputc('\n', f);
+}
+
+void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls,
+                    double funcprec, double stopcrit, double boundprec, double negC,
+                    double negA, const double *plane, const int *cfg, const double *T0out,
+                    const double *T0inn)
+{
+    logfile = std::fopen(sliceFiles.runLog, "w");
+    if (!logfile) return;
+    const std::time_t now = std::time(nullptr);
+    writeRule(logfile);
+    std::fprintf(logfile, "%%    Computation of the AFS, Version: 1.0     %%\n");
+    std::fprintf(logfile, "%%    %-41s%%\n", "Written by the AFS tools developers");
+    std::fprintf(logfile, "%%    Problems: contact the author by email    %%\n");
+    writeRule(logfile);
+    std::fprintf(logfile, "%%%% \n");
+    std::fprintf(logfile, "%%%% Computation start: %s", std::ctime(&now));
+    std::fprintf(logfile, "%%%% Computation Parameters\n");
+    std::fprintf(logfile,
+                 "%%%% mode:           %d\n%%%% no spectra:     %d\n%%%% no channels:    "
+                 "%d\n%%%% no components:  %d\n",
+                 mode, k, n, s);
+    std::fprintf(logfile,
+                 "%%%% rel negative entries allowed in C:  %2.2e\n%%%% rel negative entries "
+                 "allowed in A:  %2.2e\n",
+                 -negC, -negA);
+    std::fprintf(logfile,
+                 "%%%% boundary precision:                 %2.2e\n%%%% stopping criteria:    "
+                 "              %2.2e\n%%%% function precision:                 %2.2e\n",
+                 boundprec, stopcrit, 10 * funcprec);
+    std::fprintf(logfile, "%%%% maximal no funcalls:  %d\n%%%% maximal no edges:     %d\n",
+                 maxfuncalls, maxedges);
+    std::fprintf(logfile,
+                 "%%%% plane:  %ex + %ey + %ez = %e\n%%%% planeconfiguration: %d %d %d\n%%%% "
+                 "T0out: (%e %e), T0inn: (%e %e), \n",
+                 plane[0], plane[1], plane[2], plane[3], cfg[0], cfg[1], cfg[2], T0out[0],
+                 T0out[1], T0inn[0], T0inn[1]);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
+void writeTimingRecord(std::clock_t start)
+{
+    tempfileT = openOutputFile("wrap/timPLA.txt");
+    std::fprintf(tempfileT, "%d\n%f", 1,
+                 static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    std::fclose(tempfileT);
+    tempfileT = nullptr;
+}
+
+// Writes rows 0 .. count of the polygon in space to path (nothing for a
+// negative count).
+void writePointFile(const char *path, Matrix polygon, int count, const int *cfg,
+                    const double *plane)
+{
+    tempfile = openOutputFile(path);
+    writeSpaceRows(tempfile, polygon, count, cfg, plane);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+// Copy of the closed polygon rows 0 .. count in free coordinates and in
+// space (at least one row each).
+struct polygonCopies {
+    Matrix free = nullptr, space = nullptr;
+    int rows = 0;
+};
+
+polygonCopies copyPolygon(Matrix vertices, int count, const int *cfg, const double *plane)
+{
+    polygonCopies c;
+    c.rows = imax(count + 1, 1);
+    c.free = isMatrix(c.rows, 2);
+    c.space = isMatrix(c.rows, 3);
+    for (int i = 0; i <= count; ++i) {
+        c.free[i][0] = vertices[i][0];
+        c.free[i][1] = vertices[i][1];
+        spacePoint(cfg, plane, vertices[i][0], vertices[i][1], c.space[i]);
+    }
+    return c;
+}
+
+void clearCopies(polygonCopies &c)
+{
+    clearMatrix(c.free, c.rows);
+    clearMatrix(c.space, c.rows);
+    c = polygonCopies();
+}
+
+// Everything a mode needs of the run.
+struct sliceRun {
+    int k, n, maxedges, maxfuncalls;
+    double stopcrit, boundprec;
+    int N, u;
+    int *uiparm;
+    double *urparm;
+    Vector t, T0out, T0inn, plane;
+    polygonSet *poly;
+    runCounters counters;
+
+    const int *cfg() const { return uiparm + kFirstFree; }
+};
+
+int outerBound(sliceRun &r)
+{
+    logText("%%\n%% begin computation outer bounds.\n");
+    logText(kBoundColumnHeader);
+    polygonSet &p = *r.poly;
+    const int count = OUTER_RUN(r.k, r.n, p.vertices, p.lengths, r.stopcrit, r.boundprec,
+                                r.maxedges, r.maxfuncalls, r.t, r.T0out, &r.N, &r.u, r.uiparm,
+                                r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
+                                p.stepValues, &r.counters.bisections, p.excludedEdges,
+                                sliceFiles, sliceOperations);
+    logText("%% Outer-bounds: done.\n");
+    return count;
+}
+
+void mode1(sliceRun &r)
+{
+    const int count = outerBound(r);
+    writePointFile("wrap/PunkteOut.txt", r.poly->vertices, count, r.cfg(), r.plane);
+}
+
+void mode3(sliceRun &r)
+{
+    polygonSet &p = *r.poly;
+    const int nOut = outerBound(r);
+    polygonCopies outer = copyPolygon(p.vertices, nOut, r.cfg(), r.plane);
+    writePointFile("wrap/PunkteOut.txt", outer.free, nOut, r.cfg(), r.plane);
+
+    logText("%%\n%% begin computation inner bounds.\n");
+    logText(kBoundColumnHeader);
+    int noIntersection = 0;
+    const int nInn = INNER_RUN(r.k, r.n, p.vertices, p.lengths, r.stopcrit, r.boundprec,
+                               r.maxedges, r.maxfuncalls, r.t, r.T0inn, &r.N, &r.u, r.uiparm,
+                               r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
+                               p.stepValues, &r.counters.bisections, &noIntersection,
+                               p.excludedEdges);
+    logText("%% Inner-bounds: done.\n");
+    polygonCopies inner = copyPolygon(p.vertices, nInn, r.cfg(), r.plane);
+    writePointFile("wrap/PunkteInn.txt", inner.free, nInn, r.cfg(), r.plane);
+
+    const int runFlag = (r.counters.funcalls < r.maxfuncalls) ? 1 : -2;
+    const int fc = r.counters.funcalls, bis = r.counters.bisections;
+    VectorInt none = isVectorInt(1);
+    Matrix noPoints = isMatrix(1, 3);
+    if (nOut < 1 || nInn < 1) {
+        // A run without a polygon: there is nothing to cross.
+        PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, -1, 1,
+                  runFlag, sliceFiles);
+    } else if (noIntersection == 1) {
+        logText("%% Warning: There are no intersections between inner- and outer-bounds.\n");
+        PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, 0, 1,
+                  runFlag, sliceFiles);
+    } else {
+        SLICE_RESULT(outer.free, outer.space, nOut, inner.free, inner.space, nInn, fc, bis,
+                     runFlag);
+    }
+    clearMatrix(noPoints, 1);
+    std::free(none);
+    clearCopies(outer);
+    clearCopies(inner);
+}
+
+void mode4(sliceRun &r)
+{
+    polygonSet &p = *r.poly;
+    Matrix V = p.vertices;
+    logText("%\n% begin computation.\n");
+    logText(kInflationColumnHeader);
+
+    r.uiparm[4] = 4;
+    p.excludedEdges[0] = 0;
+    int lineFlag = 0;
+    const int info = StartPoints(r.k, r.n, V, r.boundprec, r.t, &r.N, &r.u, r.uiparm,
+                                 r.urparm, r.T0inn, &r.counters.funcalls, p.unknowns,
+                                 &r.counters.bisections, &lineFlag, sliceOperations);
+    int count = 3;
+    int endFlag = 1;
+    if (lineFlag == 1) {
+        // No triangle around the start point: a unique point or a line.
+        int unique = 0;
+        LineAFS(r.k, r.n, V, r.boundprec, r.t, r.u, r.uiparm, r.urparm, r.T0inn,
+                &r.counters.funcalls, p.unknowns, &count, &r.counters.bisections, &unique,
+                sliceOperations, sliceLineLayout);
+        V[count][0] = V[0][0];
+        V[count][1] = V[0][1];
+    } else if (info < 1) {
+        logText(format("%% Warning: Startvector is not valid. Computation canceled. "
+                       "Info-value: %d.\n",
+                       info));
+        count = info;
+    } else {
+        int limitReached = 0;
+        count = inflatePolygon(r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec, r.maxedges,
+                               r.maxfuncalls, r.t, &r.N, &r.u, r.uiparm, r.urparm,
+                               &r.counters.funcalls, p.unknowns, p.gains, p.stepValues,
+                               &r.counters.bisections, p.excludedEdges, sliceMode4Files,
+                               sliceOperations, &limitReached);
+        if (limitReached) endFlag = -2;
+        V[count][0] = V[0][0];
+        V[count][1] = V[0][1];
+    }
+
+    tempfile = openOutputFile(sliceFiles.resultFile);
+    std::fprintf(tempfile, "%d %d %d\n", 1, endFlag, r.counters.funcalls);
+    writeSpaceRows(tempfile, V, count, r.cfg(), r.plane);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
+} // namespace
+
+int sliceMain(int argc, char **argv)
+{
+    int mode = 0;
+    if (argc < 2 || std::sscanf(argv[1], "%i", &mode) != 1 ||
+        (mode != 1 && mode != 3 && mode != 4)) {
+        std::printf("Problem: There is no correct mode.\n");
+        return 0;
+    }
+    const std::clock_t start = std::clock();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    int k = 0, n = 0, s = 0, maxedges = 3, maxfuncalls = 300;
+    double funcprec = 1e-10, stopcrit = 1e-3, boundprec = 1e-3, negC = -1e-12, negA = -1e-12;
+    einlesen(sliceFiles, &k, &n, &s, &maxedges, &maxfuncalls, &funcprec, &stopcrit, &boundprec,
+             &negC, &negA, mode);
+    const int edgesRead = maxedges;
+    if (maxedges <= 2) maxedges = 3;
+
+    const std::string problems = parameterProblems(k, n, s, maxedges, boundprec);
+    if (!problems.empty()) return cancelRun(problems);
+
+    const int u = kUnknowns;
+    const int N = s * (s + k) + (s - 1) * n;
+    const int LIV = u + 60;
+    const int LV = 93 + N * (u + 3) + u * (3 * u + 33) / 2;
+
+    VectorInt uiparm = isVectorInt(kUiparmCount);
+    const int J = (k + n) * s;
+    Vector urparm = isVector(J + kScalarCount);
+    Matrix L = isMatrix(k, s);
+    Matrix R = isMatrix(s, n);
+    Matrix T = isMatrix(s, s);
+    Vector t = isVector(u);
+    Vector plane = isVector(4);
+    Vector T0out = isVector(3);
+    Vector T0inn = isVector(3);
+    getVector("wrap/T0out.txt", 3, T0out);
+    getVector("wrap/T0inn.txt", 3, T0inn);
+    einlesenMAT(k, n, s, L, R, plane, mode);
+    polygonSet poly = isPolygonSet(maxedges, u);
+
+    uiparm[0] = k;
+    uiparm[1] = n;
+    uiparm[2] = LIV;
+    uiparm[3] = LV;
+    uiparm[4] = mode;
+    uiparm[5] = 0;
+    uiparm[6] = s;
+    uiparm[7] = s;
+    uiparm[8] = 0;
+    int status = 0;
+    if (!planeConfiguration(plane, uiparm + kFirstFree)) {
+        status = cancelRun(format("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n",
+                                  plane[0], plane[1], plane[2], plane[3]));
+    } else {
+        reduceToFree(uiparm + kFirstFree, T0out);
+        reduceToFree(uiparm + kFirstFree, T0inn);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < s; ++j) urparm[i * s + j] = L[i][j];
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < s; ++i) urparm[k * s + j * s + i] = R[i][j];
+        urparm[J + kNegC] = negC;
+        urparm[J + kNegA] = negA;
+        urparm[J + kFuncprec] = funcprec;
+        for (int i = 0; i < 4; ++i) urparm[J + kPlaneA + i] = plane[i];
+
+        writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec,
+                       negC, negA, plane, uiparm + kFirstFree, T0out, T0inn);
+        if (edgesRead <= 2)
+            logText(format("%%%% Warning: Value for max edges is set from %d to 3.\n", edgesRead));
+
+        getMatrix("wrap/InitTPLA.txt", s, s, T);
+        for (int c = 1, m = 0; c < s; ++c)
+            for (int i = 1; i < s; ++i) t[m++] = T[i][c];
+
+        sliceRun run{k, n, maxedges, maxfuncalls, stopcrit, boundprec, N, u, uiparm, urparm,
+                     t, T0out, T0inn, plane, &poly, runCounters()};
+        if (mode == 1)
+            mode1(run);
+        else if (mode == 3)
+            mode3(run);
+        else
+            mode4(run);
+        writeTimingRecord(start);
+    }
+
+    clearPolygonSet(poly);
+    std::free(T0inn);
+    std::free(T0out);
+    std::free(plane);
+    std::free(t);
+    clearMatrix(T, s);
+    clearMatrix(R, s);
+    clearMatrix(L, k);
+    std::free(urparm);
+    std::free(uiparm);
+    return status;
+}
+
+} // namespace afsslice

@@ -1,0 +1,22 @@
+// Initial triangle of the slice program's polygon runs.
+#pragma once
+
+#include "afsslice.h"
+
+namespace afsslice {
+
+// Initial triangle around startPoint (free coordinates), as afscompute's
+// StartPoints with nine unknowns per vertex and log rows that end after the
+// bisection count. Result 1: rows 0..2 of vertices hold a counter-clockwise
+// triangle and rows 0..2 of unknowns the unknowns at which each vertex
+// passed, line flag 0. Result 0: no triangle, vertex 0 = startPoint, line
+// flag 1. Result -1: the start point fails its test; nothing else changed.
+int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u,
+                int *uiparm, double *urparm, Vector startPoint, int *funcalls,
+                Matrix unknowns, int *bisections, int *lineFlag, const pointOperations &ops);
+
+// Probes of one outward march at most; a march that gets this far ends
+// there as at a failing point (a feasible direction without end).
+constexpr int kMaxMarchProbes = 10000;
+
+} // namespace afsslice

@@ -1,0 +1,211 @@
+// A small four-component model problem for the afsray tests: Gaussian
+// concentration profiles and Gaussian bands (each with an offset of 0.1, so
+// that the true factors are strictly positive), D = C A reduced by the SVD to
+// L = U S and R = V^T (four terms), and the true transformation T whose rows
+// are AFS points with the other rows as their unknowns.
+//
+// Also an independent feasibility check (own Gauss-Jordan inverse), used to
+// verify that what the program reports feasible really is.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "afsray.h"
+
+namespace model {
+
+using Mat = std::vector<std::vector<double>>;
+
+inline Mat zeros(int r, int c) { return Mat(r, std::vector<double>(c, 0.0)); }
+
+// Inverse of a 4 x 4 matrix by Gauss-Jordan with partial pivoting; false
+// when singular.
+inline bool invert4(const double T[4][4], double S[4][4])
+{
+    double a[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 8; ++j) a[i][j] = j < 4 ? T[i][j] : (j - 4 == i ? 1.0 : 0.0);
+    for (int c = 0; c < 4; ++c) {
+        int piv = c;
+        for (int i = c + 1; i < 4; ++i)
+            if (std::fabs(a[i][c]) > std::fabs(a[piv][c])) piv = i;
+        if (std::fabs(a[piv][c]) < 1e-300) return false;
+        for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[piv][j]);
+        const double d = a[c][c];
+        for (int j = 0; j < 8; ++j) a[c][j] /= d;
+        for (int i = 0; i < 4; ++i) {
+            if (i == c) continue;
+            const double f = a[i][c];
+            for (int j = 0; j < 8; ++j) a[i][j] -= f * a[c][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) S[i][j] = a[i][j + 4];
+    return true;
+}
+
+// T from a point and its nine unknowns (rows 1 to 3, column by column).
+inline void buildT(const double x[3], const double *t, double T[4][4])
+{
+    T[0][0] = 1.0;
+    for (int c = 1; c < 4; ++c) T[0][c] = x[c - 1];
+    for (int i = 1; i < 4; ++i) {
+        T[i][0] = 1.0;
+        for (int c = 1; c < 4; ++c) T[i][c] = t[3 * (c - 1) + (i - 1)];
+    }
+}
+
+struct Problem {
+    int k = 12, n = 16;
+    Mat L, R, T, C, A;  // L k x 4, R 4 x n, T 4 x 4 (true), C, A true (scaled)
+
+    Problem()
+    {
+        const double mu[4] = {1.0, 4.0, 6.0, 9.0};
+        const double nu[4] = {2.0, 6.0, 10.0, 14.0};
+        C = zeros(k, 4);
+        A = zeros(4, n);
+        for (int i = 0; i < k; ++i) {
+            const double ti = 10.0 * i / (k - 1);
+            for (int m = 0; m < 4; ++m)
+                C[i][m] = std::exp(-(ti - mu[m]) * (ti - mu[m]) / 4.5) + 0.1;
+        }
+        for (int m = 0; m < 4; ++m)
+            for (int j = 0; j < n; ++j)
+                A[m][j] = std::exp(-(j - nu[m]) * (j - nu[m]) / 8.0) + 0.1;
+        Matrix D = isMatrix(k, n), U = isMatrix(k, k), V = isMatrix(n, n);
+        Vector s = isVector(n);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < n; ++j) {
+                double v = 0.0;
+                for (int m = 0; m < 4; ++m) v += C[i][m] * A[m][j];
+                D[i][j] = v;
+            }
+        SVD(k, n, U, s, V, D, 1);
+        L = zeros(k, 4);
+        R = zeros(4, n);
+        for (int m = 0; m < 4; ++m) {
+            // Signs: row 0 of R with a positive sum, the other rows with their
+            // largest-magnitude entry positive.
+            double sum = 0.0, big = 0.0;
+            for (int j = 0; j < n; ++j) {
+                sum += V[j][m];
+                if (std::fabs(V[j][m]) > std::fabs(big)) big = V[j][m];
+            }
+            const double sg = (m == 0 ? sum : big) < 0 ? -1.0 : 1.0;
+            for (int j = 0; j < n; ++j) R[m][j] = sg * V[j][m];
+            for (int i = 0; i < k; ++i) L[i][m] = sg * U[i][m] * s[m];
+        }
+        clearMatrix(D, k);
+        clearMatrix(U, k);
+        clearMatrix(V, n);
+        std::free(s);
+        // T = A R^T, each row scaled to a first entry of 1 (A and C scaled
+        // along with it).
+        T = zeros(4, 4);
+        for (int m = 0; m < 4; ++m) {
+            for (int c = 0; c < 4; ++c) {
+                double v = 0.0;
+                for (int j = 0; j < n; ++j) v += A[m][j] * R[c][j];
+                T[m][c] = v;
+            }
+            const double f = T[m][0];
+            for (int c = 0; c < 4; ++c) T[m][c] /= f;
+            for (int j = 0; j < n; ++j) A[m][j] /= f;
+            for (int i = 0; i < k; ++i) C[i][m] *= f;
+        }
+    }
+
+    // Point j of the true T and its unknowns (the other rows, a < b < c).
+    void truePoint(int j, double x[3], double t[9]) const
+    {
+        for (int c = 1; c < 4; ++c) x[c - 1] = T[j][c];
+        int rows[3], q = 0;
+        for (int i = 0; i < 4; ++i)
+            if (i != j) rows[q++] = i;
+        for (int c = 1; c < 4; ++c)
+            for (int m = 0; m < 3; ++m) t[3 * (c - 1) + m] = T[rows[m]][c];
+    }
+
+    // Smallest relative entry (columns of C, rows of A; relative to
+    // max(1e-10, largest)) of the factorisation at point x with unknowns t;
+    // -inf when T is singular.
+    double smallestRelativeEntry(const double x[3], const double *t) const
+    {
+        double T4[4][4], S[4][4];
+        buildT(x, t, T4);
+        if (!invert4(T4, S)) return -INFINITY;
+        double worst = INFINITY;
+        for (int c = 0; c < 4; ++c) {
+            std::vector<double> col(k);
+            double mx = 1e-10;
+            for (int i = 0; i < k; ++i) {
+                double v = 0.0;
+                for (int m = 0; m < 4; ++m) v += L[i][m] * S[m][c];
+                col[i] = v;
+                mx = std::fmax(mx, v);
+            }
+            for (double v : col) worst = std::fmin(worst, v / mx);
+        }
+        for (int r = 0; r < 4; ++r) {
+            std::vector<double> row(n);
+            double mx = 1e-10;
+            for (int j = 0; j < n; ++j) {
+                double v = 0.0;
+                for (int m = 0; m < 4; ++m) v += T4[r][m] * R[m][j];
+                row[j] = v;
+                mx = std::fmax(mx, v);
+            }
+            for (double v : row) worst = std::fmin(worst, v / mx);
+        }
+        return worst;
+    }
+
+    // The program's parameter vectors for this problem.
+    void parameterVectors(std::vector<int> &ui, std::vector<double> &ur, int mode, double epsC,
+                          double epsA, double fprec) const
+    {
+        const int s = 4, J = (k + n) * s;
+        const int N = afsray::residualCount(k, n);
+        ui = {k, n, nl2::livSize(9), nl2::lvSize(N, 9), mode, 0, s, s, 0};
+        ur.assign(J + 6, 0.0);
+        for (int i = 0; i < k; ++i)
+            for (int m = 0; m < s; ++m) ur[s * i + m] = L[i][m];
+        for (int j = 0; j < n; ++j)
+            for (int m = 0; m < s; ++m) ur[k * s + s * j + m] = R[m][j];
+        ur[J] = epsC;
+        ur[J + 1] = epsA;
+        ur[J + 4] = fprec;
+    }
+
+    static std::string text(const Mat &M)
+    {
+        std::string s;
+        char buf[64];
+        for (const auto &row : M) {
+            for (size_t j = 0; j < row.size(); ++j) {
+                std::snprintf(buf, sizeof buf, "%s%.17g", j ? " " : "", row[j]);
+                s += buf;
+            }
+            s += "\n";
+        }
+        return s;
+    }
+};
+
+// Row-pointer view of a Mat (valid while the Mat lives).
+struct MatrixView {
+    std::vector<double *> rows;
+    explicit MatrixView(Mat &M)
+    {
+        for (auto &r : M) rows.push_back(r.data());
+    }
+    Matrix get() { return rows.data(); }
+};
+
+}  // namespace model
