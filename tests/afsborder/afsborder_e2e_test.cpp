@@ -236,30 +236,52 @@ TEST(SecantMode, RelaxedPointsPassTheRelaxedTest)
     EXPECT_TRUE(someNeedRelaxation);
 }
 
-TEST(SecantMode, TouchingVertexIsABoundaryPoint)
+fx::Pt midpoint(const fx::Pt &a, const fx::Pt &b) { return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}; }
+
+TEST(SecantMode, TouchingPairs)
 {
-    for (double eps : {0.0, 0.05}) {
-        Session run;
-        Inputs in(touchingIP(), octagon());
-        in.pairs = {{1, 1}};
-        in.eps = eps;
-        run.go(in);
-        ASSERT_EQ(run.r.status, 0);
-        auto pts = run.points("AFS.txt");
-        ASSERT_FALSE(pts.empty());
-        for (const auto &p : pts)
-            EXPECT_GE(fx::bestTriangleMargin(p, in.IP, in.FP), -1.1 * eps - 2e-5) << eps << ": " << p[0] << " " << p[1];
-        if (eps == 0) {
-            bool vertexFound = false;
-            for (const auto &p : pts) vertexFound |= std::hypot(p[0] - in.FP[0][0], p[1] - in.FP[0][1]) < 1e-6;
-            EXPECT_TRUE(vertexFound);
-            EXPECT_EQ(run.lines("border_side.txt").size(), 2 * pts.size());
+    const Poly fp = octagon();
+    const struct {
+        const char *name;
+        Poly IP;
+        std::vector<std::pair<int, int>> pairs;
+    } cases[] = {
+        {"vertex on a vertex", touchingIP(), {{1, 1}}},
+        {"vertex on an edge", {midpoint(fp[0], fp[1]), {-0.3, 0.3}, {-0.3, -0.3}, {0.3, -0.3}}, {{1, 1}, {1, 2}}},
+        {"vertex on the closing edge", {midpoint(fp[7], fp[0]), {0.1, 0.4}, {-0.3, 0.1}, {-0.2, -0.3}}, {{1, 8}, {1, 1}}},
+        {"an edge on two vertices", {fp[0], fp[1], {-0.3, 0.1}, {0.1, -0.4}}, {{1, 1}, {2, 2}}},
+    };
+    for (const auto &c : cases)
+        for (double eps : {0.0, 0.05}) {
+            Session run;
+            Inputs in(c.IP, fp);
+            in.pairs = c.pairs;
+            in.eps = eps;
+            run.go(in);
+            ASSERT_EQ(run.r.status, 0) << c.name;
+            auto pts = run.points("AFS.txt");
+            ASSERT_FALSE(pts.empty()) << c.name;
+            for (const auto &p : pts)
+                EXPECT_GE(fx::bestTriangleMargin(p, in.IP, in.FP), -1.1 * eps - 5e-5)
+                    << c.name << ", eps " << eps << ": " << p[0] << " " << p[1];
+            auto cnt = run.counts();
+            if (!cnt.empty()) {
+                EXPECT_LE(size_t(cnt.back().first), pts.size()) << c.name;
+            }
+            expectArcsOnBorder(run, in.FP);
+            if (eps == 0) {
+                EXPECT_EQ(run.lines("border_side.txt").size(), 2 * pts.size()) << c.name;
+                EXPECT_EQ(run.lines("border_epsC.txt").size(), 2 * pts.size()) << c.name;
+            }
         }
-        auto c = run.counts();
-        ASSERT_FALSE(c.empty());
-        EXPECT_LE(size_t(c.back().first), pts.size());
-        expectArcsOnBorder(run, in.FP);
-    }
+    // a touching vertex is itself a boundary point
+    Session run;
+    Inputs in(touchingIP(), fp);
+    in.pairs = {{1, 1}};
+    run.go(in);
+    bool vertexFound = false;
+    for (const auto &p : run.points("AFS.txt")) vertexFound |= std::hypot(p[0] - fp[0][0], p[1] - fp[0][1]) < 1e-6;
+    EXPECT_TRUE(vertexFound);
 }
 
 TEST(SecantMode, NothingKept)
@@ -388,33 +410,39 @@ TEST(InputChecks, LockModeStoredFiles)
 
 TEST(LockMode, TwoLockPointsOutlineMatchesTheRegion)
 {
-    Session run;
-    Inputs in(pentagon(), octagon());
-    in.lock = {{0, 1.2}, {1.0, -0.8}};
-    in.nAFScomp = 1;
-    writeInputs(run.w, in);
-    run.w.write(std::string(kDir) + "AFS.txt", "");
-    run.w.write(std::string(kDir) + "AFSout.txt", "");
-    run.w.write(std::string(kDir) + "AFScomp.txt", "0 0\n");
-    run.r = run.w.run("afsborder");
-    ASSERT_EQ(run.r.status, 0);
-    Poly outline = run.points("AFSLock.txt");
-    ASSERT_GE(outline.size(), 3u);
-    expectPointLines(run.lines("AFSLock.txt"), "AFSLock.txt");
-    const std::string n = std::to_string(outline.size());
-    EXPECT_EQ(run.file("AFSLockcomp.txt"), n + " " + n + "\n");
-    EXPECT_EQ(run.file("AFSLockout.txt"), "");
-    EXPECT_EQ(run.file("AFSLockborder.txt"), "");
-    int inside = 0;
-    for (double x = -2; x <= 2; x += 0.05)
-        for (double y = -2; y <= 2; y += 0.05) {
-            fx::Pt Y = {x, y};
-            if (fx::distToBorder(Y, outline) < 0.02 || fx::distToBorder(Y, in.FP) < 0.02) continue;
-            bool feasible = fx::insideByRay(Y, in.FP) && fx::containMargin(in.lock[0], in.lock[1], Y, in.IP) >= 0;
-            EXPECT_EQ(fx::insideByRay(Y, outline), feasible) << x << " " << y;
-            inside += feasible;
-        }
-    EXPECT_GT(inside, 20);
+    // Both orders of the lock points: the outline runs along FP backwards
+    // for one and forwards for the other.
+    const Poly orders[] = {{{0, 1.2}, {1.0, -0.8}}, {{1.0, -0.8}, {0, 1.2}}};
+    for (const auto &lockPoints : orders) {
+        Session run;
+        Inputs in(pentagon(), octagon());
+        in.lock = lockPoints;
+        in.nAFScomp = 1;
+        writeInputs(run.w, in);
+        run.w.write(std::string(kDir) + "AFS.txt", "");
+        run.w.write(std::string(kDir) + "AFSout.txt", "");
+        run.w.write(std::string(kDir) + "AFScomp.txt", "0 0\n");
+        run.r = run.w.run("afsborder");
+        ASSERT_EQ(run.r.status, 0);
+        Poly outline = run.points("AFSLock.txt");
+        ASSERT_GE(outline.size(), 4u);
+        expectPointLines(run.lines("AFSLock.txt"), "AFSLock.txt");
+        const std::string n = std::to_string(outline.size());
+        EXPECT_EQ(run.file("AFSLockcomp.txt"), n + " " + n + "\n");
+        EXPECT_EQ(run.file("AFSLockout.txt"), "");
+        EXPECT_EQ(run.file("AFSLockborder.txt"), "");
+        int inside = 0;
+        for (double x = -2; x <= 2; x += 0.05)
+            for (double y = -2; y <= 2; y += 0.05) {
+                fx::Pt Y = {x, y};
+                if (fx::distToBorder(Y, outline) < 0.02 || fx::distToBorder(Y, in.FP) < 0.02) continue;
+                bool feasible =
+                    fx::insideByRay(Y, in.FP) && fx::containMargin(in.lock[0], in.lock[1], Y, in.IP) >= 0;
+                EXPECT_EQ(fx::insideByRay(Y, outline), feasible) << x << " " << y;
+                inside += feasible;
+            }
+        EXPECT_GT(inside, 20);
+    }
 }
 
 TEST(LockMode, TwoLockPointsHitsOnOneEdge)

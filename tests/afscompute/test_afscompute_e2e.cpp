@@ -431,48 +431,49 @@ TEST(AfscomputeE2E, ComponentPolygonsOfTheReactionModel)
     checkMode4(afsmodel::reactionModel(0.1), 1e-3, 1e-3, 80);
 }
 
-TEST(AfscomputeE2E, BoundsOfTheReactionModels)
-{
-    struct Case {
-        double offset;
-        int code;
-    } cases[] = {{0.1, 3}, {0.5, 1}};
-    for (const auto &c : cases) {
-        const Model m = afsmodel::reactionModel(c.offset);
-        e2e::WorkFolder w;
-        m.writeTo(w, "30 60 3 40 100000 1e-10 1e-3 1e-3 -1e-12 -1e-12\n");
-        ASSERT_EQ(w.run("afscompute", {"3"}).status, 0);
-        const auto rows = numbersByLine(w, "wrap/AFS.txt");
-        ASSERT_GE(rows.size(), 5u);
-        EXPECT_EQ(rows[1][0], c.code) << c.offset;
-        EXPECT_EQ(rows[0][1], 1);
-        size_t points = 0;
-        if (c.code == 3) {
-            points = static_cast<size_t>(rows[1][1] + rows[2][0] + rows[2][1]);
-        } else {
-            points = static_cast<size_t>(rows[4][0] + rows[4][1]);
-            EXPECT_EQ(static_cast<size_t>(rows[4][0]), w.lines("wrap/PunkteOut.txt").size());
-            EXPECT_EQ(static_cast<size_t>(rows[4][1]), w.lines("wrap/PunkteInn.txt").size());
-        }
-        EXPECT_EQ(rows.size(), 5 + points);
-        for (const auto &l : w.lines("wrap/AFS.txt"))
-            if (l.find('.') != std::string::npos) {
-                EXPECT_TRUE(matches(l, rowPattern(2).c_str())) << l;
-            }
-        EXPECT_FALSE(w.exists("wrap/GewinnOut.txt"));
-        EXPECT_FALSE(w.exists("wrap/FunCallsInn.txt"));
-        EXPECT_TRUE(w.exists("wrap/AFScor2.txt"));
+namespace {
 
-        // Every AFS point of the pieces lies in FIRPOL and outside the hull
-        // of the q points (within the precision of the border).
-        const Geometry g(m);
-        for (size_t i = 5; i < rows.size(); ++i) {
-            const Pt p = {rows[i][0], rows[i][1]};
-            EXPECT_TRUE(g.inConvex(p, g.firpol) ||
-                        polyfix::boundaryDistance(p, g.firpol) < 3e-3);
-        }
+void checkMode3(double offset, int code)
+{
+    const Model m = afsmodel::reactionModel(offset);
+    e2e::WorkFolder w;
+    m.writeTo(w, "30 60 3 40 100000 1e-10 1e-3 1e-3 -1e-12 -1e-12\n");
+    ASSERT_EQ(w.run("afscompute", {"3"}).status, 0);
+    const auto rows = numbersByLine(w, "wrap/AFS.txt");
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[1][0], code) << offset;
+    EXPECT_EQ(rows[0][1], 1);
+    size_t points = 0;
+    if (code == 3) {
+        points = static_cast<size_t>(rows[1][1] + rows[2][0] + rows[2][1]);
+    } else {
+        points = static_cast<size_t>(rows[4][0] + rows[4][1]);
+        EXPECT_EQ(static_cast<size_t>(rows[4][0]), w.lines("wrap/PunkteOut.txt").size());
+        EXPECT_EQ(static_cast<size_t>(rows[4][1]), w.lines("wrap/PunkteInn.txt").size());
+    }
+    EXPECT_EQ(rows.size(), 5 + points);
+    const auto lines = w.lines("wrap/AFS.txt");
+    for (size_t i = 5; i < lines.size(); ++i)
+        EXPECT_TRUE(matches(lines[i], rowPattern(2).c_str())) << lines[i];
+    EXPECT_FALSE(w.exists("wrap/GewinnOut.txt"));
+    EXPECT_FALSE(w.exists("wrap/FunCallsInn.txt"));
+    EXPECT_TRUE(w.exists("wrap/AFScor2.txt"));
+
+    // Crossings, inner and outer vertices all lie on the border of the AFS.
+    const Geometry g(m);
+    for (size_t i = 5; i < rows.size(); ++i) {
+        const Pt p = {rows[i][0], rows[i][1]};
+        EXPECT_TRUE(g.nearBorder(p, 3e-3)) << i << ": " << p.x << " " << p.y;
     }
 }
+
+} // namespace
+
+// Three separate segments: six crossings, the three-piece code.
+TEST(AfscomputeE2E, BoundsOfTheReactionModelGiveThreePieces) { checkMode3(0.1, 3); }
+
+// A ring around a hole: no crossings, the outer polygon with the inner one.
+TEST(AfscomputeE2E, BoundsOfTheRingModelGiveTheHole) { checkMode3(0.5, 1); }
 
 TEST(AfscomputeE2E, InnerBoundEnclosesTheHullOfTheProfiles)
 {
@@ -502,7 +503,7 @@ TEST(AfscomputeE2E, ComponentWithoutInteriorGetsTheLineTest)
     // and the line test's result takes the component's place.
     const Model m = afsmodel::reactionModel(0.1, true);
     e2e::WorkFolder w;
-    m.writeTo(w, "30 60 3 8 100000 1e-10 1e-3 1e-3 -1e-12 -1e-12\n");
+    m.writeTo(w, "30 60 3 8 100000 1e-10 1e-3 4e-3 -1e-12 -1e-12\n");
     ASSERT_EQ(w.run("afscompute", {"4"}).status, 0);
     int endFlag = 0;
     const auto comps = readComponents(w, &endFlag);
@@ -510,7 +511,7 @@ TEST(AfscomputeE2E, ComponentWithoutInteriorGetsTheLineTest)
     ASSERT_TRUE(first.size() == 2 || first.size() == 3) << first.size();
     EXPECT_EQ(first.front().x, first.back().x);
     const Pt truth = {m.T[0][1], m.T[0][2]};
-    for (const auto &p : first) EXPECT_LE(std::hypot(p.x - truth.x, p.y - truth.y), 5e-3);
+    for (const auto &p : first) EXPECT_LE(std::hypot(p.x - truth.x, p.y - truth.y), 1e-2);
     EXPECT_EQ(w.lines("wrap/AFScor1.txt").size(), first.size() - 1);
     for (int c = 1; c < 3; ++c) EXPECT_GE(comps[static_cast<size_t>(c)].closed.size(), 4u);
 

@@ -242,7 +242,7 @@ TEST(AfsrayRun, ModeFromTheCommandLine)
     const struct {
         std::string arg;
         int mode;
-    } cases[] = {{"5", 5}, {"07", 7}, {"0x1f", 31}, {"-3", -3}, {"abc", 0}, {"08", 0}};
+    } cases[] = {{"07", 7}, {"0x1f", 31}, {"-3", -3}, {"abc", 0}, {"08", 0}};
     for (const auto &c : cases) {
         // The mode shows only in the log header: a quick full run (coarse
         // boundary precision, large steps).

@@ -162,6 +162,66 @@ TEST(LmStep, SatisfiesTheOptimalityConditionsForEachRadius) {
   }
 }
 
+// Many random problems, badly scaled columns and scale vectors, and a
+// sequence of radii (fresh start, then restarts).
+TEST(LmStep, RandomBadlyScaledProblems) {
+  const int n = 9, p = 5;
+  for (std::uint64_t seed = 100; seed < 160; ++seed) {
+    LmSetup base(n, p, seed);
+    Lcg gen(seed + 7);
+    // Column scales 10^-3 ... 10^3 and D over the same range.
+    std::vector<double> colScale(p);
+    for (int k = 0; k < p; ++k) colScale[k] = std::pow(10.0, 3.0 * gen.next());
+    LmSetup su = base;
+    for (int k = 0; k < p; ++k)
+      for (int i = 0; i < n; ++i) su.J[k * n + i] *= colScale[k];
+    for (int k = 0; k < p; ++k) su.D[k] = colScale[k] * std::pow(10.0, gen.next());
+    // Redo the derived quantities for the scaled J.
+    su = [&] {
+      LmSetup t = su;
+      t.G.assign(p, 0.0);
+      t.JtJ = ktest::zeros(p, p);
+      for (int a = 0; a < p; ++a) {
+        for (int i = 0; i < n; ++i) t.G[a] += t.J[a * n + i] * t.R[i];
+        for (int b = 0; b < p; ++b)
+          for (int i = 0; i < n; ++i) t.JtJ[a][b] += t.J[a * n + i] * t.J[b * n + i];
+      }
+      t.Jf = t.J;
+      std::vector<double> sum(p);
+      int zero = 0;
+      qrfact_(&t.n, &t.n, &t.p, t.Jf.data(), t.rd.data(), t.piv.data(), &t.ierr, &zero, sum.data());
+      t.qtr = t.R;
+      qapply_(&t.n, &t.n, &t.p, t.Jf.data(), t.qtr.data(), &t.ierr);
+      t.Rp.clear();
+      for (int i = 1; i <= p; ++i) {
+        for (int k = 1; k < i; ++k) t.Rp.push_back(t.Jf[(i - 1) * n + k - 1]);
+        t.Rp.push_back(t.rd[i - 1]);
+      }
+      return t;
+    }();
+    std::vector<double> V = defaultV(n, p);
+    std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p);
+    int ka = -1;
+    for (double frac : {0.5, 0.1, 0.9, 0.01, 2.0}) {
+      // Radii relative to the length of the Gauss-Newton step.
+      double gn = 1.0;
+      {
+        std::vector<double> w(su.qtr.begin(), su.qtr.begin() + p);
+        litvmu_(&su.p, w.data(), su.Rp.data(), w.data());
+        double sq = 0.0;
+        for (int i = 0; i < p; ++i) sq += std::pow(su.D[su.piv[i] - 1] * w[i], 2);
+        gn = std::sqrt(sq);
+      }
+      const double rad = frac * gn;
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " radius " << frac << " x GN");
+      V[RADIUS - 1] = rad;
+      lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(),
+              su.Rp.data(), step.data(), V.data(), W.data());
+      checkStep(su.JtJ, su.D, su.G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-7);
+    }
+  }
+}
+
 TEST(LmStep, RankDeficientJacobianSkipsTheGaussNewtonTrial) {
   const int n = 6, p = 3;
   LmSetup su(n, p, 7, /*zeroColumn=*/1);
@@ -270,6 +330,26 @@ TEST(GqtStep, SatisfiesTheOptimalityConditionsDefiniteAndIndefinite) {
       big.run(100.0);
       EXPECT_EQ(big.V[STPPAR - 1], 0.0);
       big.check(A, 100.0, 1e-10);
+    }
+  }
+}
+
+TEST(GqtStep, RandomIndefiniteProblems) {
+  const int p = 5;
+  for (std::uint64_t seed = 200; seed < 260; ++seed) {
+    Lcg gen(seed);
+    std::vector<double> eig(p), D(p), dig(p);
+    for (int i = 0; i < p; ++i) {
+      eig[i] = std::pow(10.0, 2.0 * gen.next()) * (gen.next() < -0.3 ? -1.0 : 1.0);
+      D[i] = std::pow(10.0, gen.next());
+      dig[i] = gen.next();
+    }
+    const Dense A = rotated(eig, seed);
+    GqtRun g(A, dig, D);
+    for (double rad : {0.3, 0.05, 1.0, 3.0, 0.01}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " radius " << rad);
+      g.run(rad);
+      g.check(A, rad, 1e-6);
     }
   }
 }
