@@ -101,6 +101,8 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
                     r = test(M, 1, &v, false);
                 }
             }
+            // The search's value starts as that of its base point M.
+            if (r >= 0) bestValue = v;
             const int e = 2 + i + j;
             if (r == 1) {
                 const double l = dist(vertices[0], vertices[1]);

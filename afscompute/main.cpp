@@ -7,17 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "BoundModes.h"
 #include "CompAFS4Two.h"
 #include "ExpertMode.h"
 #include "ExpertMode2.h"
-#include "IsGood.h"
 #include "LineAFS.h"
 #include "NMF.h"
-#include "NewPoint.h"
-#include "StartPoints.h"
 #include "afscompute.h"
 #include "einlesen.h"
 

@@ -96,12 +96,11 @@ bool inputsUsable(int k, int n, Matrix L, Matrix R, Matrix InitT)
         return false;
     }
     for (int j = 0; j < kStartRays; ++j) {
+        // The start ray needs a direction: a length that is positive and
+        // finite in the arithmetic the search uses.
         const double *v = InitT[j] + 1;
-        if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
-            reportProblem("Row %d of %s gives no ray direction.", j + 1, kInitTFile);
-            return false;
-        }
-        if (!std::isfinite(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))) {
+        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (!(len > 0.0) || !std::isfinite(len)) {
             reportProblem("Row %d of %s gives no ray direction.", j + 1, kInitTFile);
             return false;
         }

@@ -437,7 +437,10 @@ void checkMode3(double offset, int code)
 {
     const Model m = afsmodel::reactionModel(offset);
     e2e::WorkFolder w;
-    m.writeTo(w, "30 60 3 40 100000 1e-10 1e-3 1e-3 -1e-12 -1e-12\n");
+    // Enough edges for the inner polygon to follow its curved border: a
+    // chord of a coarse polygon can cross the outer bound well away from
+    // the end of an AFS piece.
+    m.writeTo(w, "30 60 3 150 100000 1e-10 1e-3 1e-3 -1e-12 -1e-12\n");
     ASSERT_EQ(w.run("afscompute", {"3"}).status, 0);
     const auto rows = numbersByLine(w, "wrap/AFS.txt");
     ASSERT_GE(rows.size(), 5u);

@@ -308,6 +308,8 @@ TEST(AfsrayInput, UnusableParametersAndInputsAreRefused)
         {"1", "100000000 16 4 " + good, "", "The number of spectra (100000000) is too large."},
         {"1", "12 16 4 " + good, "1 0 0 0\n1 1 2 3\n1 2 1 1\n1 3 3 1\n",
          "Row 1 of wrap/InitT.txt gives no ray direction."},
+        {"1", "12 16 4 " + good, "1 1 1 1\n1 1e-200 0 0\n1 2 1 1\n1 3 3 1\n",
+         "Row 2 of wrap/InitT.txt gives no ray direction."},
         {"1", "12 16 4 " + good, "1 1 1 1\n1 1 2 3\n1 2 nan 1\n1 3 3 1\n",
          "The file wrap/InitT.txt holds a value that is not a finite number."},
     };

@@ -120,6 +120,34 @@ TEST_F(SolverFixture, RatioExactlyAtTheBoundRunsTheSolver)
     }
 }
 
+TEST_F(SolverFixture, LineModeIgnoresTheRowTestAndLeavesThePointAlone)
+{
+    // Line-mode vectors at a true point with d = 0: the point itself passes.
+    double x[3], t[12];
+    mp.truePoint(3, x, t);
+    const int J = 4 * (mp.k + mp.n);
+    std::vector<int> ul(ui);
+    ul[4] = kLineMode;
+    ul.push_back(0);
+    std::vector<double> rl(ur.begin(), ur.begin() + J + 5);
+    rl.resize(J + 13, 0.0);
+    for (int i = 0; i < 3; ++i) {
+        t[9 + i] = x[i];
+        rl[J + 6 + i] = x[i];
+    }
+    rl[J + 2] = rl[J + 3] = 0.125;
+    int NL = lineResidualCount(mp.k, mp.n), pl = 12;
+    double F = -1.0;
+    // Coordinates far beyond the A bound: only their finiteness counts here.
+    EXPECT_EQ(IsGood4(100 * x[0], 100 * x[1], 100 * x[2], mp.k, mp.n, t, &NL, &pl, ul.data(),
+                      rl.data(), 0, &F),
+              1);
+    EXPECT_LE(F, 10 * kFprec);
+    EXPECT_EQ(rl[J + 2], 0.125);
+    EXPECT_EQ(rl[J + 3], 0.125);
+    EXPECT_GE(mp.smallestRelativeEntry(&t[9], t), -1e-12 - kSlack);
+}
+
 TEST_F(SolverFixture, LineTestFindsFeasibleEndsAroundAnInteriorPoint)
 {
     // The true points lie inside the AFS (all factors are at least 0.1 above

@@ -692,3 +692,23 @@ TEST(LineTest, UnboundedLineEndsAfterTheStepLimit)
     EXPECT_GE(f.along(f.sr.E2[2]), -0.12 - 1e-12);
     EXPECT_EQ(countLines(cwd.log(), "%% Warning: The line of feasible solutions is longer"), 1);
 }
+
+TEST(StartRays, WalkStopsNearTheOriginWhenEverythingPasses)
+{
+    CubeProblem cp;
+    shell.innerRadius = 0.0;  // the whole cube is feasible
+    rayTables tab;
+    allocateRayTables(tab, 54);
+    startRayData sr;
+    allocateStartRayData(sr);
+    runCounters cnt;
+    searchStartRays(cp.P, tab, sr, cnt);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_LT(tab.radius[50 + j], cp.P.boundprec / cp.P.factor) << j;
+        EXPECT_GT(tab.radius[50 + j], 0.0) << j;
+    }
+    EXPECT_EQ(cnt.bisections, 0);
+    EXPECT_EQ(cnt.successes, cnt.calls);
+    releaseRayTables(tab);
+    releaseStartRayData(sr);
+}

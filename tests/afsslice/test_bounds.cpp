@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -228,9 +227,18 @@ TEST(SliceResult, FourCrossingsGiveTwoSegmentsAndTheWarning)
     const auto log = here.folder().lines("wrap/Slicecomputation.log");
     ASSERT_EQ(2u, log.size());
     EXPECT_EQ("%% Warning: The number of intersection points (4) is less than 6:", log[0]);
-    const std::regex groups(
-        "%%(   \\(-?[0-9]+\\.[0-9]{6}, -?[0-9]+\\.[0-9]{6}, -?[0-9]+\\.[0-9]{6}\\)){4}");
-    EXPECT_TRUE(std::regex_match(log[1], groups)) << log[1];
+    // "%%" and four groups "   (%f, %f, %f)" on one line.
+    ASSERT_EQ(0u, log[1].find("%%"));
+    std::size_t at = 2;
+    for (int g = 0; g < 4; ++g) {
+        ASSERT_EQ("   (", log[1].substr(at, 4)) << log[1];
+        double a, b, c;
+        int used = 0;
+        ASSERT_EQ(3, std::sscanf(log[1].c_str() + at, "   (%lf, %lf, %lf)%n", &a, &b, &c, &used));
+        EXPECT_NEAR(8.0, a + 2 * b + 4 * c, 1e-5);  // printed with six decimals
+        at += static_cast<std::size_t>(used);
+    }
+    EXPECT_EQ(log[1].size(), at);
 
     // Inner edge 0 crosses outer edges 1 (x = 4) and 3 (x = 0), inner edge 2
     // the same two again.
