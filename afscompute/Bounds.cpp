@@ -126,6 +126,7 @@ crossingSet computeCrossings(Matrix outerCopy, int nOut, Matrix innerCopy, int n
             if (!(1e-15 < sigma && sigma < 0.999999999999999)) continue;
             c.x.push_back(tau * W[0] + (1 - tau) * R[0]);
             c.y.push_back(tau * W[1] + (1 - tau) * R[1]);
+            c.tau.push_back(tau);
             c.outerEdge.push_back(o);
             c.innerEdge.push_back(e);
         }

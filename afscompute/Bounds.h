@@ -42,6 +42,7 @@ void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
 // at a vertex and parallel edges are not counted.
 struct crossingSet {
     std::vector<double> x, y;
+    std::vector<double> tau;  // place on the outer edge: 1 at its first vertex, 0 at its second
     std::vector<int> outerEdge, innerEdge;
     int size() const { return static_cast<int>(x.size()); }
 };

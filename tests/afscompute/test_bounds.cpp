@@ -180,6 +180,17 @@ TEST(Crossings, RecordedByInnerEdgeThenOuterEdge)
     EXPECT_EQ(c.innerEdge[1], 0);
     EXPECT_EQ(c.outerEdge[0], 0);
     EXPECT_EQ(c.outerEdge[1], 3);
+    // the place on the outer edge gives the point back
+    for (int i = 0; i < c.size(); ++i) {
+        const Pt W = square[static_cast<size_t>(c.outerEdge[i])];
+        const Pt R = square[static_cast<size_t>((c.outerEdge[i] + 1) % 4)];
+        const double tau = c.tau[static_cast<size_t>(i)];
+        EXPECT_NEAR(tau * W.x + (1 - tau) * R.x, c.x[static_cast<size_t>(i)], 1e-15);
+        EXPECT_NEAR(tau * W.y + (1 - tau) * R.y, c.y[static_cast<size_t>(i)], 1e-15);
+    }
+    // (1, -0.2692...) on x = 1 and (0.525, -1) on y = -1
+    EXPECT_NEAR(c.y[0], -1.5 + 2 * 0.8 / 1.3, 1e-14);
+    EXPECT_NEAR(c.x[1], 0.2 + 1.3 * 0.25, 1e-14);
 
     clearMatrix(outer, 5);
     clearMatrix(inner, 4);

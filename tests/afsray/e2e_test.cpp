@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +24,14 @@ std::vector<double> numbersOf(const std::string &line)
     std::string tok;
     while (ss >> tok) v.push_back(std::strtod(tok.c_str(), nullptr));
     return v;
+}
+
+template <class... Args>
+std::string format(const char *fmt, Args... args)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
 }
 
 int countPrefix(const std::vector<std::string> &lines, const std::string &prefix)
@@ -163,7 +170,14 @@ TEST(AfsrayRun, ModelProblemEndToEnd)
         EXPECT_GE(f.mp.smallestRelativeEntry(&e[3], &fv[9]), -1e-5) << j;
     }
 
-    EXPECT_TRUE(std::regex_match(f.w.read("wrap/tim.txt"), std::regex("1\n[0-9]+\\.[0-9]{6}")));
+    {
+        const std::string tim = f.w.read("wrap/tim.txt");
+        int one = 0;
+        double sec = -1.0;
+        ASSERT_EQ(std::sscanf(tim.c_str(), "%d %lf", &one, &sec), 2);
+        EXPECT_EQ(one, 1);
+        EXPECT_EQ(tim, format("%d\n%f", 1, sec));
+    }
 
     const auto log = f.w.lines("wrap/RAYcomputation.log");
     ASSERT_GT(log.size(), 30u);
@@ -197,24 +211,37 @@ TEST(AfsrayRun, ModelProblemEndToEnd)
         "     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)   progress (%%)",
     };
     for (size_t i = 0; i < params.size(); ++i) EXPECT_EQ(log[7 + i], params[i]);
-    const std::regex withDist(
-        R"(  [ 0-9]{5}   [ 0-9]{5}          -?[01]    \d\.\d{7}e[+-]\d\d     [ 0-9]{7}             [ 0-9]{4}\.\d\d          \d+\.\d{3})");
-    const std::regex without(
-        R"(  [ 0-9]{5}   [ 0-9]{5}          -?[01]                      [ 0-9]{7}             [ 0-9]{4}\.\d\d          \d+\.\d{3})");
+    // Rows reprinted from their own numbers with the row formats.
     int rows = 0;
     for (size_t i = 7 + params.size(); i < 7 + params.size() + 50; ++i) {
-        EXPECT_TRUE(std::regex_match(log[i], withDist) || std::regex_match(log[i], without)) << log[i];
         const auto v = numbersOf(log[i]);
+        ASSERT_TRUE(v.size() == 6u || v.size() == 7u) << log[i];
         EXPECT_EQ(v[0], rows / 5);
         EXPECT_EQ(v[1], rows % 5);
+        const std::string again =
+            v.size() == 7u
+                ? format("  %5d   %5d          %d    %7.7e     %7d             %7.2f          %3.3f",
+                         int(v[0]), int(v[1]), int(v[2]), v[3], int(v[4]), v[5], v[6])
+                : format("  %5d   %5d          %d                      %7d             %7.2f"
+                         "          %3.3f",
+                         int(v[0]), int(v[1]), int(v[2]), int(v[3]), v[4], v[5]);
+        EXPECT_EQ(log[i], again);
+        EXPECT_NEAR(v.back(), 100.0 * (rows / 5 + (rows % 5) / 5.0) / 10.0, 1e-3);
         ++rows;
     }
-    const std::regex ii(R"(ii: [12]/2 done, refined rays: \d+, smallest: \d\.\d{3}e[+-]\d\d, largest: \d\.\d{3}e[+-]\d\d)");
     int iiLines = 0;
     for (const auto &l : log)
         if (l.rfind("ii:", 0) == 0) {
-            EXPECT_TRUE(std::regex_match(l, ii)) << l;
-            ++iiLines;
+            int q = 0, lv = 0, refined = 0;
+            double sm = 0, lg = 0;
+            ASSERT_EQ(std::sscanf(l.c_str(), "ii: %d/%d done, refined rays: %d, smallest: %le, largest: %le",
+                                  &q, &lv, &refined, &sm, &lg),
+                      5)
+                << l;
+            EXPECT_EQ(l, format("ii: %d/%d done, refined rays: %d, smallest: %5.3e, largest: %5.3e", q,
+                                lv, refined, sm, lg));
+            EXPECT_EQ(q, ++iiLines);
+            EXPECT_EQ(lv, 2);
         }
     EXPECT_EQ(iiLines, 2);
 }
