@@ -359,6 +359,28 @@ TEST(SliceProgram, Mode3SegmentsBetweenTheBounds)
     EXPECT_EQ(1, containing);
 }
 
+TEST(SliceProgram, Mode3RunFlagOnTheFunctionCallLimit)
+{
+    // One budget for both runs: the outer run uses part of it, the inner run
+    // ends on it.
+    e2e::WorkFolder w;
+    Inputs in;
+    in.maxedges = 30;
+    in.maxfuncalls = 120;
+    in.write(w);
+    ASSERT_EQ(0, w.run("afsslice", {"3"}).status);
+    const auto lines = w.lines("wrap/AFSslice.txt");
+    ASSERT_FALSE(lines.empty());
+    int lead = 0, flag = 0;
+    ASSERT_EQ(2, std::sscanf(lines[0].c_str(), "%d %d", &lead, &flag));
+    EXPECT_EQ(1, lead);
+    EXPECT_EQ(-2, flag);
+    const std::string log = w.read("wrap/Slicecomputation.log");
+    const std::size_t inner = log.find("%% begin computation inner bounds.");
+    ASSERT_NE(std::string::npos, inner);
+    EXPECT_NE(std::string::npos, log.find("%% Warning: Maximal number of funcalls (", inner));
+}
+
 TEST(SliceProgram, Mode3RingGivesTheCode1Record)
 {
     // With 0.5 added to C and A the inner bound lies inside the outer one.
