@@ -220,7 +220,7 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
                 G[1] = P[1];
                 copyUnknowns(Gx, x, U);
                 Gv = pv;
-                s += 0.25 * d;
+                s += ops.marchIncrement * d;
             }
             double F[2] = {P[0], P[1]};
             double dist = dist2(F[0], F[1], G[0], G[1]);
@@ -265,11 +265,6 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
                     P[1] = T[1] - s * qy;
                     r = ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm,
                                      &v, ops);
-                    if (r == 0) *funcalls += 1;
-                    if (*funcalls >= maxfuncalls) {
-                        *state = -2;
-                        return measure;
-                    }
                     if (r == -1) {
                         appendRunLog(files,
                                      " Warning (4): Too large stepsize for concave inflation. "
@@ -281,6 +276,12 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
                         }
                         newpoint_detail::excludeEdge(excludedEdges, a);
                         *removalFlag = 1;
+                        return measure;
+                    }
+                    // Every valid probe of this march costs one call more.
+                    *funcalls += 1;
+                    if (*funcalls >= maxfuncalls) {
+                        *state = -2;
                         return measure;
                     }
                 } while (r == 0);
@@ -334,7 +335,7 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
             writeLogNumber(logfile, G[1]);
             std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", Gv, gain,
                          measure, gains[a], *funcalls, *bisections - bisectionsAtEntry);
-            if (type != 8)
+            if (type != 8 && ops.logUnknowns)
                 for (int m = 0; m < U; ++m) writeLogNumber(logfile, x[m]);
             std::fprintf(logfile, "\n");
             closeRunLog();

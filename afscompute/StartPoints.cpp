@@ -259,7 +259,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
             std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ",
                          bestValue, dist(vertices[t], S), *funcalls,
                          *bisections - bisectionsAtEntry);
-            if (type != 8)
+            if (type != 8 && ops.logUnknowns)
                 for (int m = 0; m < U; ++m) writeLogNumber(logfile, unknowns[t][m]);
             std::fprintf(logfile, "\n");
             closeRunLog();

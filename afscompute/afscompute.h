@@ -112,6 +112,12 @@ struct pointOperations {
     newPointFunction NewPoint;
     int unknownsPerVertex;         // columns of the unknowns store (4 here)
     const programFiles *files;     // log of the inflation rows and warnings
+    // Program switches of StartPoints and NewPoint (the defaults are those
+    // of afscompute): the growth of the outward march of an inflation step
+    // after its first probe, s += marchIncrement * d; and whether the log
+    // rows of the initial triangle and the steps end with the unknowns.
+    double marchIncrement = 0.25;
+    int logUnknowns = 1;
 };
 
 // The point operations of afscompute: IsGood, Security, StartPoints,

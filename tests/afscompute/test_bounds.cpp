@@ -490,3 +490,52 @@ TEST(Mode3, TwoCrossingsGiveTheWarningAndCodeMinusThree)
     EXPECT_NE(log.find("% Warning: The number of intersection points (2) is less than 6:\n%   ("),
               std::string::npos);
 }
+
+TEST(Crossings, PieceWalksForwardAcrossVertexZero)
+{
+    // Outer 20-gon; a pair with outer edges (2, 7) becomes (22, 7): the
+    // piece walks outer vertices 8 .. 19, then 0, 1, 2.
+    std::vector<Pt> ngon;
+    for (int i = 0; i < 20; ++i) ngon.push_back({std::cos(0.1 * M_PI * i), std::sin(0.1 * M_PI * i)});
+    Matrix outer = closedCopy(ngon);
+    Matrix inner = closedCopy({{0, 0}, {0.1, 0}, {0, 0.1}});
+    Matrix cross = isMatrix(2, 2);
+    cross[0][0] = 5;
+    cross[1][0] = 6;
+    int innerEdges[2] = {1, 1}, outerEdges[2] = {22, 7};
+    const int cnt = pieceCount(0, innerEdges, outerEdges);
+    EXPECT_EQ(cnt, 18);
+    Matrix piece = isMatrix(cnt, 2);
+    buildPiece(0, 20, innerEdges, outerEdges, cross, outer, inner, piece);
+    EXPECT_EQ(piece[0][0], 5);
+    EXPECT_EQ(piece[1][0], 6);
+    const int walk[15] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 1, 2};
+    for (int m = 0; m < 15; ++m) {
+        EXPECT_EQ(piece[2 + m][0], ngon[static_cast<size_t>(walk[m])].x);
+        EXPECT_EQ(piece[2 + m][1], ngon[static_cast<size_t>(walk[m])].y);
+    }
+    EXPECT_EQ(piece[17][0], 5);
+    clearMatrix(piece, cnt);
+    clearMatrix(cross, 2);
+    clearMatrix(outer, 21);
+    clearMatrix(inner, 4);
+}
+
+TEST(Crossings, SevenCrossingsUseTheFirstSix)
+{
+    // The octagram with an inner vertex placed exactly on an outer edge at
+    // one of the crossings: that crossing is at a vertex and does not count.
+    InFolder in;
+    const double r2 = std::sqrt(2.0);
+    const std::vector<Pt> square = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+    const std::vector<Pt> diamond = {{r2, 0}, {1, 0.5 - r2 / 2}, {0, -r2}, {-r2, 0}, {0, r2}};
+    Matrix outer = closedCopy(square), inner = closedCopy(diamond);
+    ASSERT_EQ(computeCrossings(outer, 4, inner, 5).size(), 7);
+    CROSSING_RESULT(outer, 4, inner, 5, 1, 1, 1, testFiles);
+    const Result r = readResult(in.read("wrap/AFS.txt"));
+    EXPECT_EQ(r.h[1][0], 3);
+    EXPECT_EQ(r.points.size(), static_cast<size_t>(r.h[1][1] + r.h[2][0] + r.h[2][1]));
+    EXPECT_EQ(in.read("wrap/AFScomputation.log"), "");
+    clearMatrix(outer, 5);
+    clearMatrix(inner, 6);
+}
