@@ -7,15 +7,26 @@
 namespace profilefit {
 
 namespace {
-std::vector<double> residuals;   // grows only
+
+// Residuals of one evaluation, reserved by the set-up of a run
+// (reserveObjectiveWork); the growth below only serves callers that skip it.
+std::vector<double> residuals;
+
+double *residualStorage(int count)
+{
+    const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 1;
+    if (residuals.size() < size) residuals.resize(size);
+    return residuals.data();
+}
+
 } // namespace
+
+void reserveObjectiveWork(int N) { residualStorage(N); }
 
 double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm)
 {
     const int count = *N;
-    if (residuals.size() < static_cast<std::size_t>(count > 0 ? count : 0) || residuals.empty())
-        residuals.resize(count > 0 ? count : 1);
-    double *r = residuals.data();
+    double *r = residualStorage(count);
     int nf = 1;
     optimfun(N, p, x, &nf, r, uiparm, urparm, dummy);
     double sum = 0.0;

@@ -15,7 +15,18 @@ namespace profilefit {
 
 namespace {
 
-std::vector<double> work;   // grows only; no allocation after the first call
+// Working storage of optimJ, reserved by the set-up of a run
+// (reserveJacobianWork); the growth below only serves callers that skip it.
+std::vector<double> work;
+
+// a, a-hat (n each), D (n x P), v, X, t (s each), G (s x s), Y (s x P) and
+// the derivative of mu (P), for P = s - 1 unknowns.
+std::size_t workSize(int n, int s)
+{
+    const std::size_t nn = static_cast<std::size_t>(n), ss = static_cast<std::size_t>(s),
+                      pp = static_cast<std::size_t>(s > 1 ? s - 1 : 0);
+    return 2 * nn + nn * pp + 3 * ss + ss * ss + ss * pp + pp;
+}
 
 double *workspace(std::size_t size)
 {
@@ -27,6 +38,8 @@ double *workspace(std::size_t size)
 constexpr double AT_MAXIMUM = 0.99999999999999;
 
 } // namespace
+
+void reserveJacobianWork(int n, int s) { workspace(workSize(n, s)); }
 
 void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, double *urparm,
             ufparmFunction /*ufparm*/)
@@ -46,7 +59,7 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
 
     const std::size_t nn = static_cast<std::size_t>(n), ss = static_cast<std::size_t>(s),
                       pp = static_cast<std::size_t>(P > 0 ? P : 0);
-    double *a = workspace(2 * nn + nn * pp + 3 * ss + ss * ss + ss * pp + pp);
+    double *a = workspace(workSize(n, s));
     double *ah = a + nn;
     double *D = ah + nn;        // D(j, k) = D[k*n + j], derivative of a-hat_j
     double *v = D + nn * pp;

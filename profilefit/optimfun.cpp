@@ -9,9 +9,16 @@ namespace profilefit {
 
 namespace {
 
-// Working storage of optimfun. It only grows, so after the first call of a
-// run the residual function allocates nothing.
+// Working storage of optimfun: t, t-hat, c (s each), M (s x s) and a (n).
+// The set-up of a run reserves it (reserveResidualWork), so that the
+// residual function itself allocates nothing; the growth below only serves
+// callers that skip the set-up.
 std::vector<double> work;
+
+std::size_t workSize(int n, int s)
+{
+    return static_cast<std::size_t>(n) + static_cast<std::size_t>(s) * (3 + s);
+}
 
 double *workspace(std::size_t size)
 {
@@ -20,6 +27,8 @@ double *workspace(std::size_t size)
 }
 
 } // namespace
+
+void reserveResidualWork(int n, int s) { workspace(workSize(n, s)); }
 
 int Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
 {
@@ -48,7 +57,7 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
     const double *A = urparm + o.A;
     double *termSum = urparm;
 
-    double *t = workspace(static_cast<std::size_t>(n) + static_cast<std::size_t>(s) * (3 + s));
+    double *t = workspace(workSize(n, s));
     double *th = t + s;
     double *c = th + s;
     double *M = c + s;

@@ -64,6 +64,13 @@ void optimJ(int *N, int *p, double *x, int *nf, double *J, int *uiparm, double *
 // Objective of the genetic algorithm: the full sum of squares of optimfun at x.
 double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm);
 
+// Working storage of optimfun, optimJ and optimGA for n channels, s
+// components and N residuals, reserved once before the first evaluation so
+// that no evaluation allocates.
+void reserveResidualWork(int n, int s);
+void reserveJacobianWork(int n, int s);
+void reserveObjectiveWork(int N);
+
 // The empty function handed to the solver and the residual function.
 void dummy();
 

@@ -40,8 +40,8 @@ void readRunInputs(ProfileRun &run, WindowCheck window)
              &run.d);
     run.gfirst = 1;
     run.glast = run.n;
-    checkParameters(run, window);
     if (run.s < 2) std::printf("keine Optimierung notwendig\n");
+    checkParameters(run, window);
 
     run.W = isVector(run.nW);
     run.g = isVector(run.n);
@@ -72,6 +72,9 @@ void sizeRun(ProfileRun &run)
     run.r = isVector(run.N);
     run.IV = isVectorInt(run.LIV);
     run.V = isVector(run.LV);
+    reserveResidualWork(n, s);
+    reserveJacobianWork(n, s);
+    reserveObjectiveWork(run.N);
 
     int *ui = run.uiparm = isVectorInt(UIPARM_LENGTH);
     ui[UI_K] = k;

@@ -122,6 +122,17 @@ TEST(AfscomputeE2E, HeaderWithDefaultsForAShortParameterFile)
     EXPECT_TRUE(matches(w.read("wrap/tim.txt"), "1\n\\d+\\.\\d{6}"));
 }
 
+TEST(AfscomputeE2E, ParameterReadingStopsAtTheFirstValueThatIsNoNumber)
+{
+    e2e::WorkFolder w;
+    afsmodel::smallModel().writeTo(w, "3 3 3 12 x 1e-9 5e-2\n");
+    EXPECT_EQ(w.run("afscompute", {"1"}).status, 0);
+    const std::string log = w.read("wrap/AFScomputation.log");
+    EXPECT_NE(log.find("% maximal no funcalls:  300\n% maximal no edges:     12\n"), std::string::npos);
+    EXPECT_NE(log.find("% function precision:                 1.00e-09\n"), std::string::npos);
+    EXPECT_NE(log.find("% stopping criteria:                  1.00e-03\n"), std::string::npos);
+}
+
 TEST(AfscomputeE2E, MaxEdgesRaiseIsLoggedBehindTheHeader)
 {
     e2e::WorkFolder w;

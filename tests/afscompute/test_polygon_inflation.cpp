@@ -481,3 +481,84 @@ TEST(NewPoint, BadNewVertexIsTakenBackAndTheStepRetriesWithTheNextWeight)
     const std::string log = in.read("wrap/AFScomputation.log");
     EXPECT_EQ(countMatches(log, "% Warning (5): Bad old point eliminated. No: 4, angle: "), 1);
 }
+
+TEST(NewPoint, MarchProbesAndTheirCalls)
+{
+    // Triangle with its top edge 0 from (1, 1) to (-1, 1): trial point
+    // (0, 1), base distance d = 1, outward normal (0, 1).
+    const std::vector<Pt> tri = {{1, 1}, {-1, 1}, {0, -1}};
+    {
+        // Outward (type 4): passing probes at 0.70711 d and 0.95711 d, a
+        // failing one at 1.20711 d, then bisection between the last two.
+        InFolder in;
+        std::vector<Pt> seen;
+        Region g;
+        g.inside = [&](double x, double y) {
+            seen.push_back({x, y});
+            return y <= 2.1;
+        };
+        PolyRun run(10, 4);
+        setPolygon(run, tri);
+        int state = 0, removal = 0;
+        step(run, g, 3, 1e-3, 100000, &state, &removal);
+        ASSERT_GE(seen.size(), 5u);
+        const double expect[4] = {1, 1.70711, 1.95711, 2.20711};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(seen[static_cast<size_t>(i)].x, 0);
+            EXPECT_NEAR(seen[static_cast<size_t>(i)].y, expect[i], 1e-12);
+        }
+        EXPECT_NEAR(seen[4].y, (1.95711 + 2.20711) / 2, 1e-12);
+        EXPECT_NEAR(run.poly.vertices[1][1], 2.1, 1e-6);
+        EXPECT_EQ(run.bisections, static_cast<int>(seen.size()) - 4);
+        EXPECT_EQ(run.funcalls, static_cast<int>(seen.size()));
+    }
+    {
+        // Inward (type 1): T and the first probe (0.1 d) fail, the march
+        // goes on in steps of 0.125 d from 0.1 d, each valid probe costing
+        // one call more, until (0, 0.525) passes; then bisection.
+        InFolder in;
+        Region g;
+        g.inside = [](double, double y) { return y <= 0.6; };
+        PolyRun run(10, 1);
+        setPolygon(run, tri);
+        int state = 0, removal = 0;
+        step(run, g, 3, 1e-3, 100000, &state, &removal);
+        EXPECT_EQ(state, 0);
+        EXPECT_EQ(removal, 0);
+        EXPECT_NEAR(run.poly.vertices[1][1], 0.6, 1e-6);
+        // 0.125 halved until at most 1e-6: 17 bisection probes.
+        EXPECT_EQ(run.bisections, 17);
+        // T, first probe, then three march probes at two calls each.
+        EXPECT_EQ(run.funcalls, 1 + 1 + 3 * 2 + 17);
+        EXPECT_EQ(g.calls, 1 + 1 + 3 + 17);
+    }
+}
+
+TEST(NewPoint, ProgramSwitchesOfTheSharedSteps)
+{
+    // Without the unknowns in the log rows, and with a slower outward march.
+    pointOperations ops = regionOps;
+    ops.logUnknowns = 0;
+    ops.marchIncrement = 0.1;
+    InFolder in;
+    std::vector<Pt> seen;
+    Region g;
+    g.inside = [&](double x, double y) {
+        seen.push_back({x, y});
+        return y <= 2.1;
+    };
+    PolyRun run(10, 4);
+    setPolygon(run, {{1, 1}, {-1, 1}, {0, -1}});
+    int state = 0, removal = 0;
+    UseRegion use(g);
+    Laenge(run.poly.vertices, 3, run.poly.lengths);
+    NewPoint(1, 1, run.poly.vertices, 3, run.poly.lengths, 1e-3, 1e-6, 100000, &state, run.x,
+             &run.N, &run.u, run.ui, run.ur, &run.funcalls, run.poly.unknowns, run.poly.gains,
+             &removal, 1, 0, &run.bisections, run.poly.excludedEdges, ops);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_NEAR(seen[2].y, 1.80711, 1e-12);
+    EXPECT_NEAR(seen[3].y, 1.90711, 1e-12);
+    const auto lines = in.lines("wrap/AFScomputation.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(".* +\\d+ +\\d+   ")));
+}

@@ -320,10 +320,15 @@ TEST(Dfault, WritesThePeakFitSettingsAndClearsEverythingElse)
         if (i != 17 && (i < 19 || i > 45)) {
             EXPECT_EQ(v(i), 0.0) << "V(" << i << ")";
         }
-    for (int i = 19; i <= 45; ++i)
-        if (i != 38) {
-            EXPECT_NE(v(i), 0.0) << "V(" << i << ")";
-        }
+    // the tuning values V(19) .. V(45); V(38) stays 0
+    const double tuning[27] = {0.1,    -0.1,   0.1,    0.5,   2,
+                               0.1,    4,      0.1,    1e-4,  0.75,
+                               0.5,    0.75,   1e-10,  1e-10, 3.7234272132e-9,
+                               1.3877788e-15,  100,    3.7234272132e-9,
+                               1,      0,      1e-6,   2.403108703062e-6,
+                               0.6,    1.303188397738e19,      1e-6,
+                               3.7234272132e-9,        1.5};
+    for (int i = 19; i <= 45; ++i) EXPECT_EQ(v(i), tuning[i - 19]) << "V(" << i << ")";
     // the solver's own parameter check accepts them as a start (IV(1) stays 12)
     int N = 4, NN = 4, P = 3;
     parchk_(IV.data(), &N, &NN, &P, V.data());

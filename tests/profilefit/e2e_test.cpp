@@ -273,4 +273,20 @@ TEST(ProfilefitE2E, RangeFormOfTheGivenSpectrum)
     EXPECT_NEAR(v[1], 1.0 / 3.0, 1e-7);
 }
 
+TEST(ProfilefitE2E, NoteOnFewComponentsPrecedesTheInputChecks)
+{
+    // s = 0 with t = (1, x) leaves no unknowns at all: the note still comes
+    // first, then the warning and status 1
+    e2e::WorkFolder w;
+    writeLikenessProblem(w);
+    w.write("wrap/allg.txt", "1 3 0 6 0 3 1 0 0 0 0\n");
+    const auto res = w.run("profilefit", {"2"});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.output, "keine Optimierung notwendig\n");
+    const auto log = w.lines("wrap/AFScomputation.log");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("% Warning: ", 0), 0u) << log[0];
+    EXPECT_FALSE(w.exists("wrap/results.txt"));
+}
+
 } // namespace

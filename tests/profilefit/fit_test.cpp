@@ -4,10 +4,30 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <new>
 #include <vector>
 
 #include "problem.h"
 #include "profilefit.h"
+
+// Counts the allocations made through operator new, so that a test can check
+// that the evaluations of a run allocate nothing.
+namespace {
+long allocations = 0;
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    ++allocations;
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -223,6 +243,71 @@ TEST(ProfilefitFit, StartProjection)
         EXPECT_EQ(run.x[0], 0.25);
         profilefit::releaseRun(run);
     }
+}
+
+TEST(ProfilefitSettings, DfaultWritesItsTableAndClearsTheRest)
+{
+    const int LIV = 62, LV = 171;
+    std::vector<int> IV(LIV + 1, -7);
+    std::vector<double> V(LV + 1, -7.0);
+    const double afctol = 2.5e-7;
+    profilefit::dfault(LIV, LV, IV.data(), V.data(), afctol);
+    // IV(i) and V(i) numbered from 1, as the solver numbers them
+    const std::map<int, int> iv = {{1, 12}, {16, 1}, {17, 750}, {18, 500}};
+    const std::map<int, double> v = {
+        {19, 0.1},    {20, -0.1},          {21, 0.1},    {22, 0.5},
+        {23, 2},      {24, 0.1},           {25, 4},      {26, 0.1},
+        {27, 1e-4},   {28, 0.75},          {29, 0.5},    {30, 0.75},
+        {31, afctol}, {32, 1e-10},         {33, 3.7234272132e-9},
+        {34, 1.3877788e-15},               {35, 100},    {36, 3.7234272132e-9},
+        {37, 1},      {39, 1e-6},          {40, 2.403108703062e-6},
+        {41, 0.6},    {42, 1.303188397738e19},           {43, 1e-6},
+        {44, 3.7234272132e-9},             {45, 1.5}};
+    for (int i = 1; i <= LIV; ++i) {
+        const auto it = iv.find(i);
+        EXPECT_EQ(IV[i - 1], it == iv.end() ? 0 : it->second) << "IV(" << i << ")";
+    }
+    for (int i = 1; i <= LV; ++i) {
+        const auto it = v.find(i);
+        EXPECT_EQ(V[i - 1], it == v.end() ? 0.0 : it->second) << "V(" << i << ")";
+    }
+    EXPECT_EQ(IV[LIV], -7);   // nothing written past the arrays
+    EXPECT_EQ(V[LV], -7.0);
+}
+
+TEST(ProfilefitFit, EvaluationsOfARunAllocateNothing)
+{
+    // larger than every problem evaluated before in this program, so that
+    // the storage of the evaluations must come from the set-up
+    RunSpec spec;
+    spec.n = 60;
+    spec.s = 5;
+    spec.a = 3;
+    spec.b = 50;
+    spec.given = 1;
+    spec.nA = 2;
+    spec.d = 0.1;
+    spec.R.assign(5, std::vector<double>(60));
+    spec.A.assign(2, std::vector<double>(60));
+    spec.g.resize(60);
+    for (int j = 0; j < 60; ++j) {
+        for (int i = 0; i < 5; ++i) spec.R[i][j] = std::sin(0.3 * j + i) + (i == 0 ? 2.0 : 0.0);
+        spec.A[0][j] = std::cos(0.1 * j);
+        spec.A[1][j] = 0.01 * j;
+        spec.g[j] = 1.0 + 0.02 * j;
+    }
+    spec.W = {1, 1, 0.5, 0.2, 1, 0.3};
+    ProfileRun run = makeRun(spec);
+    std::vector<double> J(static_cast<size_t>(run.N) * run.p);
+    int nf = 1;
+    const long before = allocations;
+    profilefit::optimfun(&run.N, &run.p, run.x, &nf, run.r, run.uiparm, run.urparm,
+                         profilefit::dummy);
+    profilefit::optimJ(&run.N, &run.p, run.x, &nf, J.data(), run.uiparm, run.urparm,
+                       profilefit::dummy);
+    profilefit::optimGA(&run.N, &run.p, run.x, run.uiparm, run.urparm);
+    EXPECT_EQ(allocations, before);
+    profilefit::releaseRun(run);
 }
 
 } // namespace
