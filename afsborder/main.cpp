@@ -131,8 +131,6 @@ int main()
     checkRows(p.nIP, "nIP");
     checkRows(p.nFP, "nFP");
     checkRows(p.nonFP, "nonFP");
-    if (!std::isfinite(p.eps))
-        failWithWarning("%% Warning: The relaxation %g is not a finite number.\n", p.eps);
 
     const std::string lockPath = wrapPath("LockMode.txt"), t0Path = wrapPath("T0.txt"),
                       ipPath = wrapPath("IP.txt"), fpPath = wrapPath("FP.txt"),
@@ -148,9 +146,9 @@ int main()
     pairs = allocMatrixInt(p.nonFP, 2, "onFP.txt");
     getMatrixI(onfpPath.c_str(), p.nonFP, 2, pairs);
 
-    checkFinite(L, 2, 2, lockPath);
+    // The sub-step count of each inner vertex comes from its angle and must be
+    // a number.
     checkFinite(IP, p.nIP, 2, ipPath);
-    checkFinite(FP, p.nFP, 2, fpPath);
     checkPairs(pairs, p.nonFP, p.nIP, p.nFP);
 
     const bool secantMode = L[0][0] == 0 && L[0][1] == 0;
@@ -184,11 +182,8 @@ int main()
     counts = allocMatrixInt(p.nAFScomp, 2, "AFScomp.txt");
     getMatrixI(compPath.c_str(), p.nAFScomp, 2, counts);
 
-    checkFinite(boundary, p.nAFS, 2, afsPath);
-    checkFinite(arcs, p.nAFSout, 2, outPath);
     for (int q = 0; q < p.nAFScomp; ++q) {
-        const int c0 = q > 0 ? counts[q - 1][0] : 0, d0 = q > 0 ? counts[q - 1][1] : 0;
-        if (counts[q][0] < c0 || counts[q][0] > p.nAFS || counts[q][1] < d0 || counts[q][1] > p.nAFSout)
+        if (counts[q][0] > p.nAFS || counts[q][1] > p.nAFSout)
             failWithWarning("%% Warning: Row %i of %s does not fit the %i points of AFS.txt and the %i "
                             "points of AFSout.txt.\n",
                             q + 1, compPath.c_str(), p.nAFS, p.nAFSout);

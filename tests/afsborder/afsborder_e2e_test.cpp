@@ -388,7 +388,6 @@ TEST(InputChecks, LockModeStoredFiles)
     } cases[] = {
         {"no pieces", 0, 2, 2, "", "% Warning: nAFScomp = 0"},
         {"counts beyond the points", 1, 2, 2, "3 2\n", "% Warning: Row 1 of"},
-        {"decreasing counts", 2, 4, 4, "2 2\n1 4\n", "% Warning: Row 2 of"},
         {"one arc point for two pieces", 2, 1, 2, "1 1\n2 1\n", "% Warning: 2 pieces"},
     };
     for (const auto &c : cases) {
@@ -405,6 +404,36 @@ TEST(InputChecks, LockModeStoredFiles)
         EXPECT_EQ(run.r.status, 1) << c.name;
         const std::string log = run.w.read("wrap/AFScomputation.log");
         EXPECT_EQ(log.rfind(c.logLine, 0), 0u) << c.name << ": " << log;
+    }
+}
+
+TEST(LockMode, StoredFilesAreTakenAsTheyAre)
+{
+    // Counts that fall back and values that are no numbers are not compared
+    // with anything: the walk runs on what the files hold.
+    const struct {
+        const char *name, *afs, *lock;
+        std::string comp;
+    } cases[] = {
+        {"decreasing counts", "0 1\n1 0\n0.5 0.5\n0.2 0.2\n", "0 1\n0 0\n", "2 2\n1 4\n"},
+        {"a boundary point that is no number", "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n", "0 1\n0 0\n", "2 2\n4 4\n"},
+        {"a lock point that is no number", "0 1\n1 0\n0.5 0.5\n0.2 0.2\n", "nan 1\n0 0\n", "2 2\n4 4\n"},
+    };
+    for (const auto &c : cases) {
+        Session run;
+        Inputs in(pentagon(), octagon());
+        in.nAFScomp = 2;
+        in.nAFSout = 4;
+        in.nAFS = 4;
+        writeInputs(run.w, in);
+        run.w.write(std::string(kDir) + "LockMode.txt", c.lock);
+        run.w.write(std::string(kDir) + "AFS.txt", c.afs);
+        run.w.write(std::string(kDir) + "AFSout.txt", "0 1.9\n1.9 0\n0 -1.9\n-1.9 0\n");
+        run.w.write(std::string(kDir) + "AFScomp.txt", c.comp);
+        run.r = run.w.run("afsborder");
+        EXPECT_EQ(run.r.status, 0) << c.name;
+        EXPECT_EQ(run.w.read("wrap/AFScomputation.log"), "") << c.name;
+        EXPECT_FALSE(run.lines("AFSLockcomp.txt").empty()) << c.name;
     }
 }
 

@@ -159,9 +159,26 @@ TEST(LineWalk, SegmentEndsAreFoundToTheBoundaryPrecision)
     EXPECT_EQ(lines[2], "% line of feasible solutions is detected");
     EXPECT_EQ(lines[3].substr(0, 20), "       1            ");
     EXPECT_EQ(lines[4].substr(0, 20), "       2            ");
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "  %6d            %4.4e    %4.4e   ", 2, r.v[1][0], 0.0);
-    EXPECT_EQ(lines[4].substr(0, std::strlen(buf)), buf);
+    // Whole rows: end, value of the end's test (1e-12), distance from the
+    // start point, the function calls so far (27 after the first end), the
+    // bisections since entry, the unknowns; non-negative numbers get a blank.
+    auto num = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, v >= 0 ? " %4.4e   " : "%4.4e   ", v);
+        return std::string(b);
+    };
+    auto row = [&](int i, int calls, int bis) {
+        char head[64], mid[128];
+        std::snprintf(head, sizeof head, "  %6d            ", i);
+        std::snprintf(mid, sizeof mid, "%4.4e   %4.4e                             %6d   %4d   ",
+                      1e-12, std::fabs(r.v[i - 1][0]), calls, bis);
+        std::string s = head + num(r.v[i - 1][0]) + num(0.0) + mid;
+        for (int q = 0; q < 4; ++q) s += num(r.u[i][q]);
+        return s;
+    };
+    EXPECT_EQ(lines[3], row(1, 27, 6));
+    EXPECT_EQ(lines[4], row(2, 46, 12));
+    EXPECT_EQ(r.log.back(), '\n');
 }
 
 TEST(LineWalk, FirstStepFailingBisectsFromTheProbe)

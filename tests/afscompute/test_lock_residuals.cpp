@@ -138,6 +138,44 @@ TEST(LockResiduals, TypeEightEvaluatesTheFixedTransformation)
     EXPECT_NEAR(F, 0.0, 1e-20);
 }
 
+TEST(LockResiduals, TypeEightBoundIsInclusiveOnTheFullSum)
+{
+    // The full sum of squares S at a fixed T, independently computed; with
+    // 10 funcprec equal to the value the point passes, with the next smaller
+    // funcprec it fails.
+    auto ur = afstest::threeComponentUrparm(kL, kR, -1e-12, -1e-12, 1e-10);
+    ur[J + 5] = 0.3;
+    ur[J + 6] = 0.1;
+    ur[J + 7] = -0.4;
+    ur[J + 8] = 0.9;
+    const afstest::M3 T = {{1, 0.8, -0.2}, {1, 0.3, 0.1}, {1, -0.4, 0.9}};
+    double S = 0;
+    for (double v : fullExpected(T, -1e-12, -1e-12)) S += v * v;
+    int ui[9] = {k, n, 62, 0, 8, 0, 3, 3, 0};
+    int N = 3 * k + 3 * n + 9, p = 2;
+    std::vector<double> t = {0, 0};
+    // The value is the full sum up to rounding; the bound is then placed on
+    // the value itself, so that it is hit to the last bit.
+    double F = -1;
+    ur[J + 4] = 1.0;
+    IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F, nullptr,
+                      nullptr);
+    ASSERT_NEAR(F, S, 1e-12 * S);
+    // The smallest funcprec whose tenfold is the value.
+    double fp = F / 10;
+    while (10.0 * fp < F) fp = std::nextafter(fp, 1.0);
+    while (10.0 * std::nextafter(fp, 0.0) >= F) fp = std::nextafter(fp, 0.0);
+    ASSERT_EQ(10.0 * fp, F);
+    ur[J + 4] = fp;
+    EXPECT_EQ(IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F,
+                                nullptr, nullptr),
+              1);
+    ur[J + 4] = std::nextafter(fp, 0.0);
+    EXPECT_EQ(IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F,
+                                nullptr, nullptr),
+              0);
+}
+
 TEST(LockResiduals, StartRowTies)
 {
     Matrix T = isMatrix(3, 3);

@@ -21,7 +21,8 @@ struct twoRun {
     int funcalls;
 };
 
-twoRun runTwo(const twoProblem &p, double boundprec, int maxfuncalls, double funcprec = 1e-10)
+twoRun runTwo(const twoProblem &p, double boundprec, int maxfuncalls, double funcprec = 1e-10,
+              double neg = -1e-12)
 {
     afstest::InFolder in;
     const int k = static_cast<int>(p.L.size()), n = static_cast<int>(p.R[0].size());
@@ -32,7 +33,7 @@ twoRun runTwo(const twoProblem &p, double boundprec, int maxfuncalls, double fun
         for (int j = 0; j < n; ++j) R[i][j] = p.R[i][j];
     int f = 0, b = 0;
     twoRun r;
-    r.result = CompAFS4Two(k, n, L, R, -1e-12, -1e-12, funcprec, boundprec, maxfuncalls, &f, &b);
+    r.result = CompAFS4Two(k, n, L, R, neg, neg, funcprec, boundprec, maxfuncalls, &f, &b);
     r.funcalls = f;
     r.file = in.folder().read("wrap/AFS.txt");
     r.log = in.folder().read("wrap/AFScomputation.log");
@@ -82,6 +83,22 @@ TEST(TwoIntervals, DyadicRecordAndTheFunctionCallLimit)
     twoRun early = runTwo(kDyadic, 1e-3, 5);
     EXPECT_EQ(early.file, "0\n");
     EXPECT_EQ(early.funcalls, 5);
+}
+
+TEST(TwoIntervals, AValueEqualToThePrecisionAtAMidpoint)
+{
+    // With no tolerance, R = [[1, 1], [1, -1]] gives OptimA = (1 - |alpha|)^2 / 2
+    // beyond |alpha| = 1 and L = [[1, 1.25], [1, -1.25]] gives OptimC =
+    // (1.25 - |alpha|)^2 / 2 below |alpha| = 1.25. With funcprec = 1/8 both
+    // equal funcprec exactly at the first midpoint of their bracket: -1.5 and
+    // 1.5 (brackets [-2, -1], [1, 2]), -0.75 and 0.75 (brackets [-1, -0.5],
+    // [0.5, 1]). The outer minimal and inner maximal ends accept that value,
+    // the outer maximal and inner minimal ones do not and end 2^-10 inside.
+    const twoProblem p = {{{1, 1.25}, {1, -1.25}}, {{1, 1}, {1, -1}}};
+    twoRun r = runTwo(p, 1e-3, 1000, 0.125, 0.0);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.file, "1\n-1.500000000000000e+00\n-7.509765625000000e-01\n"
+                      "7.500000000000000e-01\n1.499023437500000e+00\n38\n0\n");
 }
 
 TEST(TwoIntervals, NonDyadicEndsContainTheExactIntervals)

@@ -215,6 +215,40 @@ TEST(GA, ConstantObjectiveStopsAfterGeneration51)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(x[j], firstRow[j]);
 }
 
+// Objectives that ignore x and follow the evaluation count c (0-based), so
+// that the history of best values is known in advance.
+// Rising by 0.01 per generation: never a strict improvement, the window sum
+// stays far above the tolerance, so only the stall rule ends the run: G stays
+// at its start value 1 and g - G reaches 51 at generation 52.
+double rising(int *, int *p, double *x, int *, double *)
+{
+    return logged(1.0 + 0.01 * static_cast<double>(rec.f.size() / 20), *p, x);
+}
+// Falling by 0.2 per generation (relative change about 2e-4): a strict
+// improvement in every generation, so the run goes to the limit of 500.
+double falling(int *, int *p, double *x, int *, double *)
+{
+    return logged(1000.0 - 0.01 * static_cast<double>(rec.f.size()), *p, x);
+}
+
+TEST(GA, StallAndGenerationLimitEndTheRun)
+{
+    std::srand(11);
+    rec.clear();
+    double x[2];
+    EXPECT_EQ(GA(rising, 2, 2, x, nullptr, nullptr), 1.0 + 0.01 * 52);
+    EXPECT_EQ(rec.f.size(), 20u * 53);
+    EXPECT_EQ(x[0], rec.x[20 * 52][0]);   // all tie: row 0 of the last generation
+
+    std::srand(12);
+    rec.clear();
+    const double f = GA(falling, 1, 1, x, nullptr, nullptr);
+    ASSERT_EQ(rec.f.size(), 20u * 501);
+    // the last evaluation (row 19 of generation 500) holds the smallest value
+    EXPECT_EQ(f, 1000.0 - 0.01 * (20 * 501 - 1));
+    EXPECT_EQ(x[0], rec.x.back()[0]);
+}
+
 TEST(GA, TargetOnStartPopulationStillRunsOneGeneration)
 {
     std::srand(5);

@@ -153,6 +153,161 @@ TEST(Assess, OversizeFirstTrialHalvesTheRadius) {
   EXPECT_EQ(a.IV(STAGE), -1);
 }
 
+// A later trial of the same iteration, as the driver hands it over: the new
+// step at X = X0 + step with its predicted values and evaluation number.
+void nextTrial(Assess &a, std::vector<double> step, double f, double preduc, double gtstep,
+               int nf, int toobig = 0) {
+  a.step = step;
+  for (int i = 0; i < a.p; ++i) a.x[i] = a.x0[i] + step[i];
+  a.V(DSTNRM) = std::hypot(step[0], step[1]);
+  a.V(F) = f;
+  a.V(PREDUC) = preduc;
+  a.V(GTSTEP) = gtstep;
+  a.IV(NFCALL) = nf;
+  a.IV(TOOBIG) = toobig;
+}
+
+// The first trial decreased F well and the radius was enlarged (IRC 5, the
+// step saved as the last good one).  The enlarged step is then worse, or
+// oversize, or better.
+TEST(Assess, EnlargedStepWorseOrOversizeBringsBackTheLastGoodStep) {
+  struct Case {
+    const char *what;
+    double f;
+    int toobig;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"worse than the saved step", 0.3, 0, true},
+      {"oversize (F not updated)", 0.1, 1, true},
+      {"better than the saved step", 0.05, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Assess a;
+    a.V(F) = 0.1;
+    a.run();
+    ASSERT_EQ(a.IV(IRC), 5);
+    ASSERT_EQ(a.IV(RADINC), 1);
+    nextTrial(a, {1.0, 0.5}, c.f, 0.8, -1.5, 6, c.toobig);
+    a.run();
+    // Both outcomes are accepted with the radius kept: after a restore
+    // because RESTOR is set, for the better step because FDIF = 0.95 is
+    // below -TUNER3 GTSTEP = 1.125.
+    EXPECT_EQ(a.IV(IRC), 3);
+    EXPECT_EQ(a.V(RADFAC), 1.0);
+    EXPECT_EQ(a.IV(SWITCH), 0);
+    if (c.restored) {
+      EXPECT_EQ(a.IV(RESTOR), 1);
+      EXPECT_EQ(a.x, (std::vector<double>{1.5, 1.0}));
+      EXPECT_EQ(a.step, (std::vector<double>{0.5, 0.0}));
+      EXPECT_EQ(a.V(F), 0.1);
+      EXPECT_EQ(a.V(FDIF), 0.9);
+      EXPECT_EQ(a.V(PREDUC), 0.5);
+      EXPECT_EQ(a.V(GTSTEP), -1.0);
+      EXPECT_EQ(a.V(DSTNRM), 0.5);
+      EXPECT_EQ(a.IV(NFGCAL), 5);     // the evaluation of the saved step
+      EXPECT_DOUBLE_EQ(a.V(RELDX), 0.2);  // that of the saved step, too
+    } else {
+      EXPECT_EQ(a.IV(RESTOR), 0);
+      EXPECT_EQ(a.x, (std::vector<double>{2.0, 1.5}));
+      EXPECT_EQ(a.V(F), 0.05);
+      EXPECT_EQ(a.IV(NFGCAL), 6);
+      EXPECT_DOUBLE_EQ(a.V(RELDX), 1.0 / 3.0);
+    }
+  }
+}
+
+// An oversize first trial, recomputed with a smaller radius: the recomputed
+// step is judged as a first trial, but the radius is not enlarged again in
+// this iteration (RADINC < 0), although FDIF would allow it.
+TEST(Assess, RecomputedOversizeStepIsAssessedWithoutGrowingTheRadius) {
+  Assess a;
+  a.V(F) = 1.0;
+  a.IV(TOOBIG) = 1;
+  a.run();
+  ASSERT_EQ(a.IV(IRC), 5);
+  ASSERT_EQ(a.IV(STAGE), -1);
+  nextTrial(a, {0.25, 0.0}, 0.5, 0.3, -0.5, 6);
+  a.run();
+  EXPECT_EQ(a.IV(IRC), 3);
+  EXPECT_EQ(a.V(RADFAC), 1.0);
+  EXPECT_EQ(a.IV(STAGE), 1);
+  EXPECT_EQ(a.IV(RADINC), -1);
+  EXPECT_EQ(a.IV(NFGCAL), 6);
+  EXPECT_DOUBLE_EQ(a.V(RELDX), 0.25 / 2.25);
+  EXPECT_EQ(a.x, (std::vector<double>{1.25, 1.0}));
+}
+
+// A poor first trial (saved as the last good step, IRC 2), then the other
+// model's step at the same radius is worse: back to the first model and its
+// step, accepted as poor at the stage limit (IRC 4).  The radius factor is
+// 0.5 and not scaled by the ratio of the two step lengths, since the model
+// was switched back.
+TEST(Assess, WorseStepOfTheOtherModelReturnsToTheLastGoodModel) {
+  Assess a;
+  a.V(F) = 0.9;
+  a.run();
+  ASSERT_EQ(a.IV(IRC), 2);
+  ASSERT_EQ(a.V(FLSTGD), 0.9);
+  a.IV(MODEL) = 2;  // the driver switched models
+  nextTrial(a, {0.4, 0.1}, 0.95, 0.6, -1.2, 6);
+  a.run();
+  EXPECT_EQ(a.IV(IRC), 4);
+  EXPECT_EQ(a.IV(MODEL), 1);
+  EXPECT_EQ(a.IV(SWITCH), 1);
+  EXPECT_EQ(a.IV(RESTOR), 1);
+  EXPECT_EQ(a.IV(STAGE), 2);
+  EXPECT_EQ(a.V(RADFAC), 0.5);
+  EXPECT_EQ(a.x, (std::vector<double>{1.5, 1.0}));
+  EXPECT_EQ(a.step, (std::vector<double>{0.5, 0.0}));
+  EXPECT_EQ(a.V(F), 0.9);
+  EXPECT_EQ(a.V(PREDUC), 0.5);
+  EXPECT_EQ(a.IV(NFGCAL), 5);
+}
+
+// F rose at the first trial (IRC 1, back at X0); the smaller step of the
+// same model is tried at the stage limit with the radius not to grow.
+TEST(Assess, SmallerStepOfTheSameModelAfterARise) {
+  struct Case {
+    const char *what;
+    double f;
+    int irc, radinc;
+    double radfac;
+  };
+  const Case cases[] = {
+      // FDIF = 0.3 equals -TUNER3 GTSTEP (not below it), but RADINC < 0
+      // keeps the radius.
+      {"now decreasing", 0.7, 3, -1, 1.0},
+      // Up again: back at X0, a smaller radius with the same model (IRC 5);
+      // the factor 0.5 GTSTEP / (GTSTEP + FDIF) = 1/3.
+      {"rising again", 1.2, 5, -2, 1.0 / 3.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Assess a;
+    a.V(F) = 1.5;
+    a.run();
+    ASSERT_EQ(a.IV(IRC), 1);
+    ASSERT_EQ(a.IV(MLSTGD), 1);
+    nextTrial(a, {0.2, 0.0}, c.f, 0.25, -0.4, 6);
+    a.run();
+    EXPECT_EQ(a.IV(IRC), c.irc);
+    EXPECT_EQ(a.IV(STAGE), 2);
+    EXPECT_EQ(a.IV(RADINC), c.radinc);
+    EXPECT_DOUBLE_EQ(a.V(RADFAC), c.radfac);
+    EXPECT_DOUBLE_EQ(a.V(RELDX), 0.2 / 2.2);
+    if (c.f >= 1.0) {
+      EXPECT_EQ(a.x, a.x0);
+      EXPECT_EQ(a.V(F), 1.0);
+      EXPECT_EQ(a.V(FLSTGD), c.f);
+    } else {
+      EXPECT_EQ(a.x, (std::vector<double>{1.2, 1.0}));
+      EXPECT_EQ(a.IV(NFGCAL), 6);
+    }
+  }
+}
+
 TEST(Assess, InvalidCodeChangesNothingButTheTwoFlags) {
   for (int bad : {0, 13, -3}) {
     Assess a;

@@ -5,29 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "problem.h"
 #include "profilefit.h"
-
-// Counts the allocations made through operator new, so that a test can check
-// that the evaluations of a run allocate nothing.
-namespace {
-long allocations = 0;
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    ++allocations;
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -300,13 +282,13 @@ TEST(ProfilefitFit, EvaluationsOfARunAllocateNothing)
     ProfileRun run = makeRun(spec);
     std::vector<double> J(static_cast<size_t>(run.N) * run.p);
     int nf = 1;
-    const long before = allocations;
+    const long before = pftest::allocationCount();
     profilefit::optimfun(&run.N, &run.p, run.x, &nf, run.r, run.uiparm, run.urparm,
                          profilefit::dummy);
     profilefit::optimJ(&run.N, &run.p, run.x, &nf, J.data(), run.uiparm, run.urparm,
                        profilefit::dummy);
     profilefit::optimGA(&run.N, &run.p, run.x, run.uiparm, run.urparm);
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(pftest::allocationCount(), before);
     profilefit::releaseRun(run);
 }
 

@@ -153,6 +153,41 @@ TEST_F(LinearAlgebra, PinvEdgeCases)
     }
 }
 
+// Diagonal matrices have exact singular values |d|, so the cuts can be
+// checked at their boundaries: the largest value is cut absolutely (at
+// 1e-300), every other one relative to it (strictly above 1e-16).
+TEST_F(LinearAlgebra, PinvCutsOnDiagonalMatrices)
+{
+    struct Case { double d0, d1, x0, x1; };
+    const Case cases[] = {
+        {1, 2e-16, 1, 1 / 2e-16},          // just above the relative cut
+        {1, 1e-16, 1, 0},                  // on it: cut (strict test)
+        {2, 2e-16, 0.5, 0},
+        {1e-20, 1e-30, 1e20, 1e30},        // relative, not absolute: tiny values stay
+        {-3, 0, -1.0 / 3, 0},
+        {2e-16, 1, 1 / 2e-16, 1},          // the larger value sets the scale wherever it stands
+        {1e-16, 1, 0, 1},
+    };
+    for (const Case &c : cases) {
+        Mat A({{c.d0, 0}, {0, c.d1}}), X(2, 2);
+        pinv(A.M, 2, 2, X.M);
+        SCOPED_TRACE(std::to_string(c.d0) + " " + std::to_string(c.d1));
+        EXPECT_NEAR(X[0][0], c.x0, 1e-15 * std::fabs(c.x0));
+        EXPECT_NEAR(X[1][1], c.x1, 1e-15 * std::fabs(c.x1));
+        EXPECT_EQ(X[0][1], 0.0);
+        EXPECT_EQ(X[1][0], 0.0);
+    }
+    Mat B(Rows{{2e-300}}), X(1, 1);
+    pinv(B.M, 1, 1, X.M);
+    EXPECT_NEAR(X[0][0], 5e299, 1e285);
+
+    // rank: strictly above 1e-14 of the largest value
+    Mat R1({{1, 0}, {0, 1e-14}}), R2({{1, 0}, {0, 2e-14}}), R3({{1e-14, 0}, {0, 1}});
+    EXPECT_EQ(rank(2, 2, R1.M), 1);
+    EXPECT_EQ(rank(2, 2, R2.M), 2);
+    EXPECT_EQ(rank(2, 2, R3.M), 1);
+}
+
 TEST_F(LinearAlgebra, SvdReconstructsWithOrthogonalFactors)
 {
     struct Shape { int m, n; };

@@ -42,6 +42,19 @@ TEST(Randn, ScriptedDrawsGiveNormalQuantiles)
         EXPECT_TRUE(std::isfinite(x));
         EXPECT_GT(x, 8.0);
     }
+    // u is formed in single precision: 2^30 + 64 rounds (to even) to 2^30,
+    // so u = 0.5 exactly and the result is 0; 2^30 + 65 rounds up to
+    // 2^30 + 128, u = 0.5 + 2^-24, whose normal quantile is 1.4940668789333167e-7
+    // (one Newton step, applied before the loop ends). A uniform value formed
+    // in double would give about 7.5e-8 and 7.6e-8.
+    {
+        ScriptedGenerator g({(1 << 30) + 64});
+        EXPECT_EQ(randn(), 0.0);
+    }
+    {
+        ScriptedGenerator g({(1 << 30) + 65});
+        EXPECT_NEAR(randn(), 1.4940668789333167e-7, 1e-20);
+    }
     // Independent truth: the distribution function at the result is u.
     for (int r : {1000000, 123456789, 700000000, 1500000000, 2100000000}) {
         ScriptedGenerator g({r});
