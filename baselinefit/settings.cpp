@@ -1,4 +1,5 @@
 // Solver settings of the peak fits and the empty ufparm function.
+#include "tuning.h"
 #include "baselinefit.h"
 
 namespace baselinefit {
@@ -18,32 +19,7 @@ void dfault(int LIV, int LV, int *IV, double *V, double afctol)
     // COVREQ (no covariance), INITS and DINIT stay 0.
 
     v(nl2::RELDX) = 1e-6;
-    v(nl2::EPSLON) = 0.1;
-    v(nl2::PHMNFC) = -0.1;
-    v(nl2::PHMXFC) = 0.1;
-    v(nl2::DECFAC) = 0.5;
-    v(nl2::INCFAC) = 2.0;
-    v(nl2::RDFCMN) = 0.1;
-    v(nl2::RDFCMX) = 4.0;
-    v(nl2::TUNER1) = 0.1;
-    v(nl2::TUNER2) = 0.0001;
-    v(nl2::TUNER3) = 0.75;
-    v(nl2::TUNER4) = 0.5;
-    v(nl2::TUNER5) = 0.75;
-    v(nl2::AFCTOL) = afctol;
-    v(nl2::RFCTOL) = 1e-10;
-    v(nl2::XCTOL) = 3.7234272132e-9;
-    v(nl2::XFTOL) = 1.3877788e-15;
-    v(nl2::LMAX0) = 100.0;
-    v(nl2::DLTFDJ) = 3.7234272132e-9;
-    v(nl2::D0INIT) = 1.0;
-    v(nl2::JTINIT) = 1e-6;
-    v(nl2::DLTFDC) = 2.403108703062e-6;
-    v(nl2::DFAC) = 0.6;
-    v(nl2::RLIMIT) = 1.303188397738e19;
-    v(nl2::COSMIN) = 1e-6;
-    v(nl2::DELTA0) = 3.7234272132e-9;
-    v(nl2::FUZZ) = 1.5;
+    nl2::programTuning(V, afctol);
 }
 
 void dummy() {}

@@ -239,31 +239,45 @@ TEST(Assess, RecomputedOversizeStepIsAssessedWithoutGrowingTheRadius) {
   EXPECT_EQ(a.x, (std::vector<double>{1.25, 1.0}));
 }
 
-// A poor first trial (saved as the last good step, IRC 2), then the other
-// model's step at the same radius is worse: back to the first model and its
-// step, accepted as poor at the stage limit (IRC 4).  The radius factor is
-// 0.5 and not scaled by the ratio of the two step lengths, since the model
-// was switched back.
+// A first trial that decreased F only a little (saved as the last good
+// step), then the other model's step at the same radius is worse: back to the
+// first model and its step.  A poor step is accepted at the stage limit
+// (IRC 4); a trivial one asks for a smaller step of that model (IRC 5).  The
+// radius factor is 0.5 in both, not scaled by the ratio of the two step
+// lengths, since the model was switched back.
 TEST(Assess, WorseStepOfTheOtherModelReturnsToTheLastGoodModel) {
-  Assess a;
-  a.V(F) = 0.9;
-  a.run();
-  ASSERT_EQ(a.IV(IRC), 2);
-  ASSERT_EQ(a.V(FLSTGD), 0.9);
-  a.IV(MODEL) = 2;  // the driver switched models
-  nextTrial(a, {0.4, 0.1}, 0.95, 0.6, -1.2, 6);
-  a.run();
-  EXPECT_EQ(a.IV(IRC), 4);
-  EXPECT_EQ(a.IV(MODEL), 1);
-  EXPECT_EQ(a.IV(SWITCH), 1);
-  EXPECT_EQ(a.IV(RESTOR), 1);
-  EXPECT_EQ(a.IV(STAGE), 2);
-  EXPECT_EQ(a.V(RADFAC), 0.5);
-  EXPECT_EQ(a.x, (std::vector<double>{1.5, 1.0}));
-  EXPECT_EQ(a.step, (std::vector<double>{0.5, 0.0}));
-  EXPECT_EQ(a.V(F), 0.9);
-  EXPECT_EQ(a.V(PREDUC), 0.5);
-  EXPECT_EQ(a.IV(NFGCAL), 5);
+  struct Case {
+    const char *what;
+    double f1;
+    int irc1, irc2, radinc;
+  };
+  const Case cases[] = {
+      {"poor first step", 0.9, 2, 4, 0},
+      {"trivial first step", 0.99, 1, 5, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Assess a;
+    a.V(F) = c.f1;
+    a.run();
+    ASSERT_EQ(a.IV(IRC), c.irc1);
+    ASSERT_EQ(a.V(FLSTGD), c.f1);
+    a.IV(MODEL) = 2;  // the driver switched models
+    nextTrial(a, {0.4, 0.1}, c.f1 + 0.005, 0.6, -1.2, 6);
+    a.run();
+    EXPECT_EQ(a.IV(IRC), c.irc2);
+    EXPECT_EQ(a.IV(MODEL), 1);
+    EXPECT_EQ(a.IV(SWITCH), 1);
+    EXPECT_EQ(a.IV(RESTOR), 1);
+    EXPECT_EQ(a.IV(STAGE), 2);
+    EXPECT_EQ(a.IV(RADINC), c.radinc);
+    EXPECT_EQ(a.V(RADFAC), 0.5);
+    EXPECT_EQ(a.x, (std::vector<double>{1.5, 1.0}));
+    EXPECT_EQ(a.step, (std::vector<double>{0.5, 0.0}));
+    EXPECT_EQ(a.V(F), c.f1);
+    EXPECT_EQ(a.V(PREDUC), 0.5);
+    EXPECT_EQ(a.IV(NFGCAL), 5);
+  }
 }
 
 // F rose at the first trial (IRC 1, back at X0); the smaller step of the
