@@ -2,6 +2,7 @@
 // free entries of T, the solver settings and the test itself.
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "tuning.h"
 #include "GA.h"
@@ -41,6 +42,52 @@ void mydfault(int LIV, int LV, int *IV, double *V, double afctol)
     nl2::programTuning(V, afctol);
 }
 
+void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC,
+                    double *r)
+{
+    for (int i = 0; i < s4; ++i) {
+        double g = 1e-10;
+        for (int j = 0; j < k; ++j) {
+            const double *l = L + s4 * j;
+            const double c = l[0] * S[0][i] + l[1] * S[1][i] + l[2] * S[2][i] + l[3] * S[3][i];
+            r[s4 * j + i] = c;
+            if (c > g) g = c;
+        }
+        for (int j = 0; j < k; ++j) r[s4 * j + i] = negativePart(r[s4 * j + i] / g - epsC);
+    }
+}
+
+void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow,
+                    double epsA, double *r)
+{
+    const int rows = s4 - firstRow;
+    for (int i = firstRow; i < s4; ++i) {
+        const double *ti = T[i];
+        double h = 1e-10;
+        for (int j = 0; j < n; ++j) {
+            const double *rc = R + s4 * j;
+            const double a = ti[0] * rc[0] + ti[1] * rc[1] + ti[2] * rc[2] + ti[3] * rc[3];
+            r[rows * j + (i - firstRow)] = a;
+            if (a > h) h = a;
+        }
+        for (int j = 0; j < n; ++j) {
+            double &x = r[rows * j + (i - firstRow)];
+            x = negativePart(x / h - epsA);
+        }
+    }
+}
+
+void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents],
+                           double *r)
+{
+    for (int i = 0; i < s4; ++i)
+        for (int j = 0; j < s4; ++j) {
+            const double e =
+                S[i][0] * T[0][j] + S[i][1] * T[1][j] + S[i][2] * T[2][j] + S[i][3] * T[3][j];
+            r[s4 * i + j] = (i == j) ? e - 1.0 : e;
+        }
+}
+
 void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm,
               ufparmFunction)
 {
@@ -64,42 +111,13 @@ void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *u
     pinv(T, s4, s4, S);
 
     // C = L S, column by column, relative to the column's largest entry.
-    for (int i = 0; i < s4; ++i) {
-        double g = 1e-10;
-        for (int j = 0; j < k; ++j) {
-            const double *l = L + s4 * j;
-            const double c = l[0] * Sb[0][i] + l[1] * Sb[1][i] + l[2] * Sb[2][i] + l[3] * Sb[3][i];
-            r[s4 * j + i] = c;
-            if (c > g) g = c;
-        }
-        for (int j = 0; j < k; ++j) r[s4 * j + i] = negativePart(r[s4 * j + i] / g - epsC);
-    }
+    cResidualBlock(L, k, Sb, epsC, r);
 
     // A = T R, rows 1 to 3 (row 0 is the ratio test of the caller).
-    double *ra = r + s4 * k;
-    for (int i = 1; i < s4; ++i) {
-        const double *ti = Tb[i];
-        double h = 1e-10;
-        for (int j = 0; j < n; ++j) {
-            const double *rc = R + s4 * j;
-            const double a = ti[0] * rc[0] + ti[1] * rc[1] + ti[2] * rc[2] + ti[3] * rc[3];
-            ra[(s4 - 1) * j + (i - 1)] = a;
-            if (a > h) h = a;
-        }
-        for (int j = 0; j < n; ++j) {
-            double &x = ra[(s4 - 1) * j + (i - 1)];
-            x = negativePart(x / h - epsA);
-        }
-    }
+    aResidualBlock(R, n, Tb, 1, epsA, r + s4 * k);
 
     // S T = identity.
-    double *ri = r + s4 * k + (s4 - 1) * n;
-    for (int i = 0; i < s4; ++i)
-        for (int j = 0; j < s4; ++j) {
-            const double e = Sb[i][0] * Tb[0][j] + Sb[i][1] * Tb[1][j] + Sb[i][2] * Tb[2][j] +
-                             Sb[i][3] * Tb[3][j];
-            ri[s4 * i + j] = (i == j) ? e - 1.0 : e;
-        }
+    identityResidualBlock(Sb, Tb, r + s4 * k + (s4 - 1) * n);
 
     for (int i = 0; i < *N; ++i)
         if (!std::isfinite(r[i])) r[i] = 100.0;
@@ -108,9 +126,15 @@ void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *u
 int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p, int *uiparm,
             double *urparm, int, double *F)
 {
+    // The settings arrays are kept from call to call (mydfault clears them
+    // before every run); the test runs thousands of times with one size.
     const int LIV = nl2::livSize(*p), LV = nl2::lvSize(*N, *p);
-    int *IV = isVectorInt(LIV);
-    double *V = isVector(LV);
+    static std::vector<int> ivStore;
+    static std::vector<double> vStore;
+    if (ivStore.size() < static_cast<size_t>(LIV)) ivStore.resize(LIV);
+    if (vStore.size() < static_cast<size_t>(LV)) vStore.resize(LV);
+    int *IV = ivStore.data();
+    double *V = vStore.data();
     auto iv = nl2::base1(IV);
     auto v = nl2::base1(V);
 
@@ -159,8 +183,6 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
         result = (iv(nl2::STATUS) < 13 && v(nl2::F) <= bound) ? 1 : 0;
     }
 
-    std::free(IV);
-    std::free(V);
     return result;
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int s4 = kComponents;
 
-inline double negativePart(double v) { return v >= 0.0 ? 0.0 : v; }
 
 // Positions in the line test's own urparm, relative to J = 4 (k + n).
 constexpr int kP0 = 6;      // J + 6 .. J + 8
@@ -123,38 +122,12 @@ void optimLine(int *N, int *, double *t, int *, double *r, int *uiparm, double *
     }
     pinv(T, s4, s4, S);
 
-    for (int i = 0; i < s4; ++i) {
-        double g = 1e-10;
-        for (int j = 0; j < k; ++j) {
-            const double *l = L + s4 * j;
-            const double c = l[0] * Sb[0][i] + l[1] * Sb[1][i] + l[2] * Sb[2][i] + l[3] * Sb[3][i];
-            r[s4 * j + i] = c;
-            if (c > g) g = c;
-        }
-        for (int j = 0; j < k; ++j) r[s4 * j + i] = negativePart(r[s4 * j + i] / g - epsC);
-    }
+    cResidualBlock(L, k, Sb, epsC, r);
 
     // All four rows of A = T R.
-    double *ra = r + s4 * k;
-    for (int i = 0; i < s4; ++i) {
-        const double *ti = Tb[i];
-        double h = 1e-10;
-        for (int j = 0; j < n; ++j) {
-            const double *rc = R + s4 * j;
-            const double a = ti[0] * rc[0] + ti[1] * rc[1] + ti[2] * rc[2] + ti[3] * rc[3];
-            ra[s4 * j + i] = a;
-            if (a > h) h = a;
-        }
-        for (int j = 0; j < n; ++j) ra[s4 * j + i] = negativePart(ra[s4 * j + i] / h - epsA);
-    }
+    aResidualBlock(R, n, Tb, 0, epsA, r + s4 * k);
 
-    double *ri = r + s4 * (k + n);
-    for (int i = 0; i < s4; ++i)
-        for (int j = 0; j < s4; ++j) {
-            const double e = Sb[i][0] * Tb[0][j] + Sb[i][1] * Tb[1][j] + Sb[i][2] * Tb[2][j] +
-                             Sb[i][3] * Tb[3][j];
-            ri[s4 * i + j] = (i == j) ? e - 1.0 : e;
-        }
+    identityResidualBlock(Sb, Tb, r + s4 * (k + n));
 
     const int M = s4 * (k + n + s4);
     const double w[3] = {t[9] - P0[0], t[10] - P0[1], t[11] - P0[2]};

@@ -67,6 +67,21 @@ typedef int (*pointTest4)(double x1, double x2, double x3, int k, int n, Vector 
 int IsGood4(double x1, double x2, double x3, int k, int n, Vector t, int *N, int *p,
             int *uiparm, double *urparm, int retry, double *F);
 
+// Residual blocks shared by the point test and the line test, for a 4 x 4
+// transformation T and its pseudo-inverse S (rows first).
+// C = L S column by column, each entry relative to its column's largest
+// entry (at least 1e-10): r[4 j + i] = min(0, C(j, i) / max - epsC); a value
+// that is not a number stays one.
+void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC,
+                    double *r);
+// Rows firstRow .. 3 of A = T R (R column by column) in the same relative
+// form; channel j's values stand at r + (4 - firstRow) j.
+void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow,
+                    double epsA, double *r);
+// S T - I, row by row.
+void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents],
+                           double *r);
+
 // Residual function of the point test: 4k + 3n + 16 residuals over the nine
 // free entries of T (C block, A rows 1 to 3, identity block).
 void optimMS4(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double *urparm,
