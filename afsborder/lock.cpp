@@ -152,7 +152,8 @@ void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Mat
 {
     const int nAFS = counts[ncomp - 1][0];
     int written = 0;
-    bool prevFeasible = false, curFeasible = false;
+    // feasibility of the last position, and of the one before it
+    bool prevFeasible = false, curFeasible = false, beforeFeasible = false;
 
     auto visit = [&](const double *W) {
         bool f = feasiblePair(r, L1, W);
@@ -200,6 +201,7 @@ void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Mat
             ++written;
         }
         if (!f && prevFeasible) appendRecord("AFSLockcomp.txt", "%i %i\n", written, written);
+        beforeFeasible = prevFeasible;
         prevFeasible = f;
         curFeasible = f;
     };
@@ -222,9 +224,13 @@ void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Mat
         const int last = counts[ncomp - 1][1] - 1;
         for (int j = 0; j < last; ++j) {
             const long long U = walkSegment(arcs[j], arcs[j + 1]);
-            if (q > 0 && q < ncomp && counts[q][1] == j + 1 && U == 1 && curFeasible) {
-                // a single step across the gap between pieces still ends the run
-                appendRecord("AFSLockcomp.txt", "%i %i\n", written, written);
+            if (q > 0 && q < ncomp && counts[q][1] == j + 1 && U == 1) {
+                // A single step across the gap between pieces: the last point
+                // of the piece counts as infeasible, so a run ends here when
+                // the position before it was feasible (an infeasible last
+                // point has ended its run already).
+                if (curFeasible && beforeFeasible)
+                    appendRecord("AFSLockcomp.txt", "%i %i\n", written, written);
                 prevFeasible = false;
                 curFeasible = false;
             }

@@ -146,9 +146,6 @@ int main()
     pairs = allocMatrixInt(p.nonFP, 2, "onFP.txt");
     getMatrixI(onfpPath.c_str(), p.nonFP, 2, pairs);
 
-    // The sub-step count of each inner vertex comes from its angle and must be
-    // a number.
-    checkFinite(IP, p.nIP, 2, ipPath);
     checkPairs(pairs, p.nonFP, p.nIP, p.nFP);
 
     const bool secantMode = L[0][0] == 0 && L[0][1] == 0;
@@ -161,6 +158,9 @@ int main()
             N = static_cast<int>(turns);
         }
         if (p.eps > 0) checkResolution(p.res);
+        // The sub-step count of each inner vertex comes from the angle there
+        // and must be a number.
+        checkFinite(IP, p.nIP, 2, ipPath);
         secant(IP, p.nIP, FP, p.nFP, pairs, p.nonFP, p.eps, p.res, N);
         return 0;
     }

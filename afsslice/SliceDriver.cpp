@@ -14,7 +14,6 @@
 #include "LineAFS.h"
 #include "SliceBounds.h"
 #include "SliceIsGood.h"
-#include "SliceStartPoints.h"
 #include "einlesen.h"
 
 namespace afsslice {
@@ -275,9 +274,11 @@ void mode4(sliceRun &r)
     r.uiparm[4] = 4;
     p.excludedEdges[0] = 0;
     int lineFlag = 0;
-    const int info = StartPoints(r.k, r.n, V, r.boundprec, r.t, &r.N, &r.u, r.uiparm,
-                                 r.urparm, r.T0inn, &r.counters.funcalls, p.unknowns,
-                                 &r.counters.bisections, &lineFlag, sliceOperations);
+    const int info = sliceOperations.StartPoints(r.k, r.n, V, r.boundprec, r.t, &r.N, &r.u,
+                                                 r.uiparm, r.urparm, r.T0inn,
+                                                 &r.counters.funcalls, p.unknowns,
+                                                 &r.counters.bisections, &lineFlag,
+                                                 sliceOperations);
     int count = 3;
     int endFlag = 1;
     if (lineFlag == 1) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NewPoint.h"
 #include "SliceIsGood.h"
-#include "SliceNewPoint.h"
-#include "SliceStartPoints.h"
+#include "StartPoints.h"
 
 namespace afsslice {
 
@@ -24,8 +24,15 @@ const programFiles sliceMode4Files = {
     "wrap/AFSslice.txt",
 };
 
+// The shared vertex test, initial triangle and inflation step with this
+// program's point test and nine unknowns per vertex. The vertex test needs no
+// variant of its own: XStart sets the first four start unknowns and leaves
+// the other five as the previous test left them, and the repeats copy all u
+// stored unknowns. The outward march of an inflation step grows by 0.1 d
+// after its first probe, and the log rows end after the bisection count.
 const pointOperations sliceOperations = {
-    IsGood, Security, StartPoints, NewPoint, kUnknowns, &sliceFiles,
+    IsGood, ::Security, ::StartPoints, ::NewPoint, kUnknowns, &sliceFiles,
+    /* marchIncrement */ 0.1, /* logUnknowns */ 0,
 };
 
 int planeConfiguration(const double *plane, int cfg[3])

@@ -4,8 +4,9 @@
 // solved from the plane wherever a point is tested or written.
 //
 // The polygon machinery of afscompute runs here with this program's file
-// literals and its own point operations. Routines that carry the names of
-// afscompute's live in namespace afsslice.
+// literals and its own point operations: its own point test with the shared
+// vertex test, initial triangle and inflation step. Routines that carry the
+// names of afscompute's live in namespace afsslice.
 #pragma once
 
 #include "afscompute.h"
@@ -42,6 +43,9 @@ constexpr int kUiparmCount = 12;
 extern const programFiles sliceFiles;
 // The same run log with a one-percent prefix (the driver's lines of mode 4).
 extern const programFiles sliceMode4Files;
+// IsGood of this program with afscompute's Security, StartPoints and
+// NewPoint, nine unknowns per vertex, march increment 0.1 and log rows
+// without the unknowns.
 extern const pointOperations sliceOperations;
 
 // Plane configuration: free coordinates cfg[0], cfg[1] and the dependent one

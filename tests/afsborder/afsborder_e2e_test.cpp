@@ -407,29 +407,31 @@ TEST(InputChecks, LockModeStoredFiles)
     }
 }
 
-TEST(LockMode, StoredFilesAreTakenAsTheyAre)
+TEST(LockMode, ValuesAreTakenAsTheyAre)
 {
-    // Counts that fall back and values that are no numbers are not compared
-    // with anything: the walk runs on what the files hold.
+    // Lock mode compares no counts with each other and no value with
+    // anything: counts that fall back and values that are no numbers leave
+    // it running on what the files hold.
     const struct {
-        const char *name, *afs, *lock;
-        std::string comp;
+        const char *name, *file, *content;
     } cases[] = {
-        {"decreasing counts", "0 1\n1 0\n0.5 0.5\n0.2 0.2\n", "0 1\n0 0\n", "2 2\n1 4\n"},
-        {"a boundary point that is no number", "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n", "0 1\n0 0\n", "2 2\n4 4\n"},
-        {"a lock point that is no number", "0 1\n1 0\n0.5 0.5\n0.2 0.2\n", "nan 1\n0 0\n", "2 2\n4 4\n"},
+        {"decreasing counts", "AFScomp.txt", "2 2\n1 4\n"},
+        {"a boundary point that is no number", "AFS.txt", "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n"},
+        {"a lock point that is no number", "LockMode.txt", "nan 1\n0 0\n"},
+        {"an inner vertex that is no number", "IP.txt", "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n"},
     };
     for (const auto &c : cases) {
         Session run;
         Inputs in(pentagon(), octagon());
+        in.lock = {{0, 1}, {0, 0}};
         in.nAFScomp = 2;
         in.nAFSout = 4;
         in.nAFS = 4;
         writeInputs(run.w, in);
-        run.w.write(std::string(kDir) + "LockMode.txt", c.lock);
-        run.w.write(std::string(kDir) + "AFS.txt", c.afs);
+        run.w.write(std::string(kDir) + "AFS.txt", "0 1\n1 0\n0.5 0.5\n0.2 0.2\n");
         run.w.write(std::string(kDir) + "AFSout.txt", "0 1.9\n1.9 0\n0 -1.9\n-1.9 0\n");
-        run.w.write(std::string(kDir) + "AFScomp.txt", c.comp);
+        run.w.write(std::string(kDir) + "AFScomp.txt", "2 2\n4 4\n");
+        run.w.write(std::string(kDir) + c.file, c.content);
         run.r = run.w.run("afsborder");
         EXPECT_EQ(run.r.status, 0) << c.name;
         EXPECT_EQ(run.w.read("wrap/AFScomputation.log"), "") << c.name;
@@ -552,6 +554,45 @@ TEST(LockMode, OneLockPointWalksStoredArcs)
     ASSERT_EQ(run.r.status, 0);
     ASSERT_GT(run.counts().size(), 1u);
     expectOneLockPointRun(run, L1, in.IP, in.FP, in.res);
+}
+
+TEST(LockMode, SingleStepAcrossTheGapBetweenPieces)
+{
+    // Three stored pieces; the walk leaves the last point of piece 1 for the
+    // first point of piece 2 in a single step. That last point counts as
+    // infeasible: a run ends there only when the position before it was
+    // feasible, else it carries on into the next piece.
+    const fx::Pt L1 = {0, 1.0};
+    const struct {
+        const char *name;
+        Poly arcs;
+        size_t positions;  // repeated arc points give no positions
+        std::string comp;
+    } cases[] = {
+        {"first position at the end of a piece",
+         {{1.2, -1}, {1.2, -1}, {1.2, -1}, {1.2, -1}, {1.205, -1}, {1.21, -1}}, 2, "2 2\n"},
+        {"a run reaching the end of a piece",
+         {{1.2, -1}, {1.2, -1}, {1.2, -1}, {1.205, -1}, {1.21, -1}, {1.215, -1}}, 3, "2 2\n3 3\n"},
+    };
+    for (const auto &c : cases) {
+        Session run;
+        Inputs in(pentagon(), octagon());
+        in.lock = {L1, {0, 0}};
+        in.nAFScomp = 3;
+        in.nAFSout = 6;
+        in.nAFS = 1;
+        writeInputs(run.w, in);
+        run.w.write(std::string(kDir) + "AFS.txt", "1 1\n");
+        run.w.write(std::string(kDir) + "AFSout.txt", fx::polyText(c.arcs));
+        run.w.write(std::string(kDir) + "AFScomp.txt", "1 2\n1 4\n1 6\n");
+        run.r = run.w.run("afsborder");
+        ASSERT_EQ(run.r.status, 0) << c.name;
+        // every walked position is feasible, well within the tolerance
+        Poly W = run.points("AFSLockout.txt");
+        EXPECT_EQ(W.size(), c.positions) << c.name;
+        for (const auto &p : W) EXPECT_GT(fx::bestApexMargin(L1, p, in.IP, in.FP), 1e-3) << c.name;
+        EXPECT_EQ(run.file("AFSLockcomp.txt"), c.comp) << c.name;
+    }
 }
 
 TEST(LockMode, OneLockPointWithoutFeasiblePosition)

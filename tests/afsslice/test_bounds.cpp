@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "SliceBounds.h"
-#include "SliceNewPoint.h"
 #include "slice_support.h"
 
 using namespace slicetest;
@@ -39,9 +38,18 @@ int noTest(double, double, int, int, Vector, int *, int *, int *, double *, int,
     return 0;
 }
 
-const pointOperations triangleOps = {noTest, afsslice::Security, fixedTriangle,
-                                     afsslice::NewPoint, afsslice::kUnknowns,
-                                     &afsslice::sliceFiles};
+// The program's point operations with the initial triangle handed out above
+// and no point test.
+const pointOperations &triangleOps()
+{
+    static const pointOperations ops = [] {
+        pointOperations o = afsslice::sliceOperations;
+        o.IsGood = noTest;
+        o.StartPoints = fixedTriangle;
+        return o;
+    }();
+    return ops;
+}
 
 struct InnerRun : ::testing::Test {
     InFolder here;
@@ -64,7 +72,7 @@ struct InnerRun : ::testing::Test {
         return afsslice::INNER_RUN(p.k, p.n, poly.vertices, poly.lengths, 1e-3, 1e-3, 3, 300,
                                    t.data(), start, &p.N, &p.u, p.ui.data(), p.ur.data(),
                                    &funcalls, poly.unknowns, poly.gains, poly.stepValues,
-                                   &bisections, &flag, poly.excludedEdges, triangleOps);
+                                   &bisections, &flag, poly.excludedEdges, triangleOps());
     }
 };
 

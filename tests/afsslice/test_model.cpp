@@ -10,7 +10,6 @@
 #include "Bounds.h"
 #include "LineAFS.h"
 #include "SliceIsGood.h"
-#include "SliceStartPoints.h"
 #include "slice_support.h"
 
 using namespace slicetest;
@@ -57,10 +56,10 @@ struct ModelRun : ::testing::Test {
 TEST_F(ModelRun, EveryAFSVertexIsCertified)
 {
     int lineFlag = 0;
-    ASSERT_EQ(1, afsslice::StartPoints(p.k, p.n, poly.vertices, 1e-3, t.data(), &p.N, &p.u,
-                                       p.ui.data(), p.ur.data(), start, &funcalls,
-                                       poly.unknowns, &bisections, &lineFlag,
-                                       afsslice::sliceOperations));
+    const pointOperations &ops = afsslice::sliceOperations;
+    ASSERT_EQ(1, ops.StartPoints(p.k, p.n, poly.vertices, 1e-3, t.data(), &p.N, &p.u,
+                                 p.ui.data(), p.ur.data(), start, &funcalls, poly.unknowns,
+                                 &bisections, &lineFlag, ops));
     int limit = 0;
     const int count = inflatePolygon(p.k, p.n, poly.vertices, poly.lengths, 1e-3, 1e-3, M,
                                      100000, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(),

@@ -9,8 +9,6 @@
 
 #include "Bounds.h"
 #include "NewPoint.h"
-#include "SliceNewPoint.h"
-#include "SliceStartPoints.h"
 #include "slice_support.h"
 
 using namespace slicetest;
@@ -46,9 +44,16 @@ int diskTest(double x, double y, int, int, Vector t, int *, int *u, int *, doubl
     return in ? 1 : 0;
 }
 
-const pointOperations diskOps = {diskTest, afsslice::Security, afsslice::StartPoints,
-                                 afsslice::NewPoint, afsslice::kUnknowns,
-                                 &afsslice::sliceFiles};
+// The program's point operations with the disk in place of its point test.
+const pointOperations &diskOps()
+{
+    static const pointOperations ops = [] {
+        pointOperations o = afsslice::sliceOperations;
+        o.IsGood = diskTest;
+        return o;
+    }();
+    return ops;
+}
 
 struct Polygon : ::testing::Test {
     InFolder here;
@@ -70,9 +75,9 @@ struct Polygon : ::testing::Test {
 
     int startPoints(int *lineFlag, double boundprec = 1e-3)
     {
-        return afsslice::StartPoints(0, 0, poly.vertices, boundprec, t.data(), &N, &u, ui.data(),
+        return diskOps().StartPoints(0, 0, poly.vertices, boundprec, t.data(), &N, &u, ui.data(),
                                      ur.data(), start, &funcalls, poly.unknowns, &bisections,
-                                     lineFlag, diskOps);
+                                     lineFlag, diskOps());
     }
     std::vector<std::string> logLines() const
     {
@@ -139,9 +144,9 @@ TEST_F(Polygon, OutwardProbesOfTheSliceStepGrowByATenth)
     }
     Laenge(poly.vertices, 3, poly.lengths);
     int state = 9, removal = 9;
-    afsslice::NewPoint(0, 0, poly.vertices, 3, poly.lengths, 1e-3, 1e-3, 100000, &state,
+    diskOps().NewPoint(0, 0, poly.vertices, 3, poly.lengths, 1e-3, 1e-3, 100000, &state,
                        t.data(), &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns,
-                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, diskOps);
+                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, diskOps());
     EXPECT_EQ(0, state);
     EXPECT_EQ(0, removal);
     ASSERT_GE(calls.size(), 4u);
@@ -171,8 +176,8 @@ TEST_F(Polygon, SecurityStartsFromFourAveragedAndFiveCarriedEntriesAndRepeatsFro
     }
     double P[2] = {0.0, 0.0}, value = -1;
     scripted = {0, 1, 0};  // the first answer: no feasible factorisation
-    const int r = afsslice::Security(P, 0, 0, poly.unknowns, 0, 1, t.data(), &funcalls, &N, &u,
-                                     ui.data(), ur.data(), &value, diskOps);
+    const int r = diskOps().Security(P, 0, 0, poly.unknowns, 0, 1, t.data(), &funcalls, &N, &u,
+                                     ui.data(), ur.data(), &value, diskOps());
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ(3, funcalls);
     // XStart on the rows (1, 2, 3, 4) and (10, 11, 12, 13): the direct
@@ -196,7 +201,7 @@ TEST_F(Polygon, InflationTracesTheDiskAndStopsOnTheCallLimit)
     const int count = inflatePolygon(0, 0, poly.vertices, poly.lengths, 1e-4, 1e-4, M, 1000000,
                                      t.data(), &N, &u, ui.data(), ur.data(), &funcalls,
                                      poly.unknowns, poly.gains, poly.stepValues, &bisections,
-                                     poly.excludedEdges, afsslice::sliceFiles, diskOps, &limit);
+                                     poly.excludedEdges, afsslice::sliceFiles, diskOps(), &limit);
     EXPECT_EQ(M, count);
     EXPECT_EQ(0, limit);
     for (int v = 0; v < count; ++v)
@@ -213,9 +218,9 @@ TEST_F(Polygon, InflationTracesTheDiskAndStopsOnTheCallLimit)
     for (int v = 0; v < count; ++v) before.insert(before.end(), poly.vertices[v], poly.vertices[v] + 2);
     Laenge(poly.vertices, count, poly.lengths);
     int state = 0, removal = 0;
-    afsslice::NewPoint(0, 0, poly.vertices, count, poly.lengths, 1e-9, 1e-4, funcalls + 1,
+    diskOps().NewPoint(0, 0, poly.vertices, count, poly.lengths, 1e-9, 1e-4, funcalls + 1,
                        &state, t.data(), &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns,
-                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, diskOps);
+                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, diskOps());
     EXPECT_EQ(-2, state);
     std::vector<double> after;
     for (int v = 0; v < count; ++v) after.insert(after.end(), poly.vertices[v], poly.vertices[v] + 2);

@@ -496,4 +496,52 @@ TEST(Covariance, RejectedDifferencePoints) {
   }
 }
 
+// The same with the Hessian from Jacobian differences (nl2sol_, request 1):
+// a rejected displaced point is retried once with the step halved and
+// reversed; a second rejection abandons the covariance without the Jacobian
+// at the solution.
+TEST(Covariance, RejectedJacobianDifferencePoints) {
+  Rosen ref;
+  ref.IV(COVREQ) = 0;
+  ref.sol();
+  ASSERT_GE(ref.code(), 3);
+  ASSERT_LE(ref.code(), 6);
+  const int n0 = ref.IV(NFCALL);
+  Rosen full;
+  full.IV(COVREQ) = 1;
+  full.sol();
+  ASSERT_GT(full.IV(COVMAT), 0);
+  {
+    Rosen s(kRejectNFEqual, n0 + 1);
+    s.IV(COVREQ) = 1;
+    s.sol();
+    EXPECT_EQ(s.code(), ref.code());
+    ASSERT_GT(s.IV(COVMAT), 0);
+    EXPECT_EQ(s.IV(NFCOV), 2 + 1);
+    EXPECT_EQ(s.IV(NGCOV), 2 + 1);
+    EXPECT_EQ(s.x, ref.x);
+    EXPECT_EQ(s.V(F), ref.V(F));
+    // The backward difference estimates the same Hessian.
+    for (int i = 1; i <= 2; ++i)
+      for (int k = 1; k <= i; ++k) {
+        const double got = s.V(s.IV(COVMAT) + packedIndex(i, k) - 1);
+        const double want = full.V(full.IV(COVMAT) + packedIndex(i, k) - 1);
+        const double scale = std::sqrt(full.V(full.IV(COVMAT) + packedIndex(i, i) - 1) *
+                                       full.V(full.IV(COVMAT) + packedIndex(k, k) - 1));
+        EXPECT_NEAR(got, want, 1e-5 * scale) << i << "," << k;
+      }
+  }
+  {
+    Rosen s(kRejectNFAtLeast, n0 + 1);
+    s.IV(COVREQ) = 1;
+    s.sol();
+    EXPECT_EQ(s.code(), ref.code());
+    EXPECT_EQ(s.IV(COVMAT), -2);
+    EXPECT_EQ(s.IV(NFCOV), 2);
+    EXPECT_EQ(s.IV(NGCOV), 0);
+    EXPECT_EQ(s.x, ref.x);
+    EXPECT_EQ(s.V(F), ref.V(F));
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // V(7) = -G^T s - s^T H s / 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -219,6 +220,36 @@ TEST(LmStep, RandomBadlyScaledProblems) {
               su.Rp.data(), step.data(), V.data(), W.data());
       checkStep(su.JtJ, su.D, su.G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-7);
     }
+  }
+}
+
+// A factor whose rows take many balanced rotations (R = the upper triangle
+// of ones, D = 1), so that the fast-Givens scale factors of both the factor
+// rows and the appended rows fall below 1/256 and are rescaled on the way.
+TEST(LmStep, ManyRotationsRescaleTheFactorRows) {
+  const int n = 16, p = 16;
+  std::vector<double> Rp, qtr(p), G(p, 0.0), D(p, 1.0);
+  for (int i = 1; i <= p; ++i)
+    for (int k = 1; k <= i; ++k) Rp.push_back(1.0);  // R(k, i) = 1 for k <= i
+  for (int i = 0; i < p; ++i) qtr[i] = 1.0 + 0.1 * i;
+  for (int i = 0; i < p; ++i)
+    for (int k = 0; k <= i; ++k) G[i] += qtr[k];  // G = R^T Q^T r
+  Dense JtJ = ktest::zeros(p, p);                 // R^T R: min(a, b)
+  for (int a = 0; a < p; ++a)
+    for (int b = 0; b < p; ++b) JtJ[a][b] = std::min(a, b) + 1.0;
+  std::vector<int> piv(p);
+  for (int i = 0; i < p; ++i) piv[i] = i + 1;
+  std::vector<double> V = defaultV(n, p);
+  std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p);
+  int ierr = 0, pp = p;
+  for (double rad : {1.0, 0.3, 0.1}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << rad);
+    int ka = -1;
+    V[RADIUS - 1] = rad;
+    lmstep_(D.data(), G.data(), &ierr, piv.data(), &ka, &pp, qtr.data(), Rp.data(), step.data(),
+            V.data(), W.data());
+    ASSERT_GT(V[STPPAR - 1], 0.0);
+    checkStep(JtJ, D, G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-9);
   }
 }
 

@@ -134,6 +134,7 @@ TEST_F(Readers, IntegerVectorReadsDecimalIntegers)
         {"4.0 9", 3, {4, 0, 0}},
         {"-3\n+8", 2, {-3, 8}},
         {"5", 3, {5, 0, 0}},
+        {"08 0x1A 5", 3, {8, 0, 0}},   // decimal only: 08 is 8; 0x1A yields 0 and stops at x
     };
     for (const Case &c : cases) {
         VectorInt v = isVectorInt(c.n);
