@@ -5,8 +5,9 @@
 namespace nl2 {
 
 // Writes V(19) ... V(45) (EPSLON ... FUZZ) with the programs' fixed tuning
-// values and the caller's absolute function tolerance in V(31). V is the
-// solver's real array as allocated (V[0] is V(1)).
+// values and the caller's absolute function tolerance in V(31); DINIT, V(38),
+// is left as the caller cleared it. V is the solver's real array as allocated
+// (V[0] is V(1)).
 void programTuning(double *V, double afctol);
 
 } // namespace nl2
