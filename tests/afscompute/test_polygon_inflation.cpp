@@ -562,3 +562,177 @@ TEST(NewPoint, ProgramSwitchesOfTheSharedSteps)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(".* +\\d+ +\\d+   ")));
 }
+
+// ------------------------------------------------------------ log rows of the initial triangle
+
+namespace {
+
+// A log number as written: " d.dddde+xx   " when >= 0, "-d.dddde+xx   " else.
+const std::string kSigned = "([ -]\\d\\.\\d{4}e[-+]\\d\\d)   ";
+const std::string kPlain = "(\\d\\.\\d{4}e[-+]\\d\\d)   ";
+
+} // namespace
+
+TEST(StartPoints, LogRowsGiveEachVertexWithItsDistanceFromTheSearchBase)
+{
+    // Unit disk, start at its centre: vertex 0 on (-1, 0), vertex 1 on
+    // (1, 0), both found from the start; vertex 2 on the normal through
+    // their midpoint. Each row gives the distance of its vertex from the
+    // base of its search: the start for vertex 0, the midpoint of vertices
+    // 0 and 1 for vertices 1 and 2.
+    InFolder in;
+    Region g = disk(0, 0, 1);
+    PolyRun run(10, 1);
+    int lineFlag = 0;
+    ASSERT_EQ(startTriangle(run, g, 0, 0, 1e-3, &lineFlag), 1);
+    const auto lines = in.lines("wrap/AFScomputation.log");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::regex row("  {5}([012]) {12}" + kSigned + kSigned + kPlain + kPlain + " {29}" +
+                         " *(\\d+)   " + " *(\\d+)   " + kSigned + kSigned + kSigned + kSigned);
+    Pt v[3];
+    double dist[3];
+    int fcls[3], bisec[3];
+    for (int r = 0; r < 3; ++r) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[static_cast<size_t>(r)], m, row))
+            << lines[static_cast<size_t>(r)];
+        EXPECT_EQ(std::stoi(m[1]), r);
+        v[r] = {std::stod(m[2]), std::stod(m[3])};
+        EXPECT_EQ(std::stod(m[4]), 0.0);  // the injected test's value at a pass
+        dist[r] = std::stod(m[5]);
+        fcls[r] = std::stoi(m[6]);
+        bisec[r] = std::stoi(m[7]);
+        // the unknowns stored for the vertex: where it passed, then 0, 0
+        EXPECT_EQ(std::stod(m[8]), v[r].x);
+        EXPECT_EQ(std::stod(m[9]), v[r].y);
+        EXPECT_EQ(m[10].str(), " 0.0000e+00");
+        EXPECT_EQ(m[11].str(), " 0.0000e+00");
+        if (r) {
+            EXPECT_GT(fcls[r], fcls[r - 1]);
+        }
+    }
+    // Bracket 0.05 halved to at most 1e-3: six probes per search.
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(bisec[r], 6) << r;
+    EXPECT_EQ(fcls[2], run.funcalls);
+    EXPECT_EQ(bisec[0] + bisec[1] + bisec[2], run.bisections);
+    // Found in the order (-1, 0), (1, 0), (0, -1): the first row has a
+    // negative x, the third a negative y.
+    EXPECT_EQ(lines[0].substr(20, 1), "-");
+    EXPECT_EQ(lines[1].substr(20, 1), " ");
+    EXPECT_NEAR(v[0].x, -1, 1e-3);
+    EXPECT_NEAR(v[1].x, 1, 1e-3);
+    EXPECT_NEAR(v[2].y, -1, 1e-3);
+    EXPECT_NEAR(dist[0], std::fabs(v[0].x), 1e-4);
+    EXPECT_NEAR(dist[1], std::hypot(v[1].x - v[0].x, v[1].y - v[0].y) / 2, 1e-4);
+    const Pt M = {(v[0].x + v[1].x) / 2, (v[0].y + v[1].y) / 2};
+    EXPECT_NEAR(dist[2], std::hypot(v[2].x - M.x, v[2].y - M.y), 1e-4);
+    // The triangle was found clockwise and is returned counter-clockwise.
+    EXPECT_NEAR(run.poly.vertices[1][1], -1, 1e-3);
+    EXPECT_NEAR(run.poly.vertices[2][0], 1, 1e-3);
+}
+
+// ------------------------------------------------------------ angle checks by type
+
+TEST(NewPoint, AngleCheckOfEachType)
+{
+    // Inside a large box every trial point passes and the step pushes the
+    // split edge out to the box. Type 2 from six vertices on removes a
+    // vertex sharper than min(30, 2 count) degrees; types 4 and 5 a reflex
+    // vertex above 270 degrees; types 1 and 8 keep every vertex.
+    const std::vector<Pt> spike6 = {{-1, -1}, {1, -1}, {1, 0.5}, {0, 20}, {-1, 0.5}, {-1, -0.2}};
+    const std::vector<Pt> spike5 = {{-1, -1}, {1, -1}, {1, 0.5}, {0, 20}, {-1, 0.5}};
+    const std::vector<Pt> notch = {{-1, -1}, {1, -1}, {1, 1}, {0.2, 1}, {0, -0.8}, {-1, 1}};
+    struct Case {
+        int type;
+        const std::vector<Pt> *poly;
+        int removal;
+        int gone;  // vertex eliminated after the insertion (-1: none)
+    } cases[] = {
+        {2, &spike6, 1, 4}, {2, &spike5, 0, -1}, {1, &notch, 0, -1}, {8, &notch, 0, -1},
+        {5, &notch, 1, 5},  {4, &spike6, 0, -1},
+    };
+    for (const auto &c : cases) {
+        InFolder in;
+        Region g;
+        g.inside = [](double x, double y) { return std::fabs(x) <= 3 && y >= -3 && y <= 25; };
+        PolyRun run(10, c.type);
+        const std::vector<Pt> &p = *c.poly;
+        const int count = static_cast<int>(p.size());
+        setPolygon(run, p);
+        for (int i = 0; i < count; ++i) run.poly.gains[i] = (i == 0) ? 1.0 : 0.1;
+        // count 6 takes the edge of largest gain (0); count 5 the closing edge 4
+        const int a = (count == 6) ? 0 : 4;
+        int state = 9, removal = 9;
+        step(run, g, count, 1e-3, 100000, &state, &removal);
+        EXPECT_EQ(state, 0) << c.type;
+        EXPECT_EQ(removal, c.removal) << c.type;
+        // The polygon after the step: the new vertex behind vertex a, less
+        // the eliminated one.
+        std::vector<Pt> expect = p;
+        const Pt T = {(p[static_cast<size_t>(a)].x + p[static_cast<size_t>((a + 1) % count)].x) / 2,
+                      (p[static_cast<size_t>(a)].y + p[static_cast<size_t>((a + 1) % count)].y) / 2};
+        const Pt G = (a == 0) ? Pt{T.x, -3} : Pt{-3, T.y};
+        expect.insert(expect.begin() + a + 1, G);
+        if (c.gone >= 0) expect.erase(expect.begin() + c.gone);
+        for (size_t i = 0; i < expect.size(); ++i) {
+            EXPECT_NEAR(run.poly.vertices[i][0], expect[i].x, 2e-6) << c.type << " " << i;
+            EXPECT_NEAR(run.poly.vertices[i][1], expect[i].y, 2e-6) << c.type << " " << i;
+        }
+        const std::string log = in.read("wrap/AFScomputation.log");
+        EXPECT_EQ(countMatches(log, "% Warning (5): Bad old point eliminated. No: "),
+                  c.gone >= 0 ? 1 : 0)
+            << c.type << "\n"
+            << log;
+        // The step's row ends after the bisection count for type 8, after
+        // the four unknowns otherwise.
+        const auto lines = in.lines("wrap/AFScomputation.log");
+        ASSERT_FALSE(lines.empty());
+        const std::string head = "  {5}" + std::to_string(count) + "  {5}" + std::to_string(a) +
+                                 "   " + kSigned + kSigned + kPlain + kPlain + kPlain + kPlain +
+                                 " *\\d+   " + " *\\d+   ";
+        const std::string tail = (c.type == 8) ? "" : kSigned + kSigned + kSigned + kSigned;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(head + tail))) << lines[0];
+    }
+}
+
+// ------------------------------------------------------------ a run that stops at once
+
+TEST(OuterRunFiles, RunStoppedByItsFirstStepKeepsTheTriangle)
+{
+    // The stopping criterion lies above every edge of the initial triangle:
+    // the first step reports state 1 and its measure, the longest edge,
+    // which the run keeps as step value 3.
+    InFolder in;
+    Region g = disk(0.2, -0.1, 1);
+    UseRegion use(g);
+    PolyRun run(10, 1);
+    runCounters counters;
+    double start[2] = {0.2, -0.1};
+    BOUND_MODES(1, 1, 1, run.poly, 10.0, 1e-4, 10, 100000, run.x, start, &run.N, &run.u,
+                run.ui, run.ur, counters, afscomputeFiles, regionOps);
+    const auto pts = in.lines("wrap/PunkteOut.txt");
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_EQ(pts[0], pts[3]);
+    std::vector<Pt> tri;
+    for (int i = 0; i < 3; ++i) {
+        double x, y;
+        ASSERT_EQ(std::sscanf(pts[static_cast<size_t>(i)].c_str(), "%lf %lf", &x, &y), 2);
+        tri.push_back({x, y});
+    }
+    double longest = 0;
+    for (int i = 0; i < 3; ++i)
+        longest = std::fmax(longest, std::hypot(tri[static_cast<size_t>(i)].x - tri[static_cast<size_t>((i + 1) % 3)].x,
+                                                tri[static_cast<size_t>(i)].y - tri[static_cast<size_t>((i + 1) % 3)].y));
+    const auto steps = in.lines("wrap/GewinnOut.txt");
+    ASSERT_EQ(steps.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(steps[static_cast<size_t>(i)], "0.000000e+00");
+    EXPECT_TRUE(std::regex_match(steps[3], std::regex("\\d\\.\\d{6}e[-+]\\d\\d")));
+    EXPECT_NEAR(std::stod(steps[3]), longest, 1e-6 * longest);
+    EXPECT_EQ(in.read("wrap/FunCallsOut.txt"), std::to_string(counters.funcalls) + "\n" +
+                                                   std::to_string(counters.bisections) + "\n");
+    EXPECT_EQ(counters.funcalls, g.calls);
+    EXPECT_EQ(in.lines("wrap/AFScor1.txt").size(), 3u);
+    const std::string log = in.read("wrap/AFScomputation.log");
+    EXPECT_EQ(log.find("Maximal number of"), std::string::npos);
+    EXPECT_NE(log.find("% Outer-bounds: done.\n"), std::string::npos);
+}
