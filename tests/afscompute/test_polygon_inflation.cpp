@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "BoundModes.h"
 #include "Bounds.h"
 #include "NewPoint.h"
 #include "StartPoints.h"
@@ -575,19 +576,22 @@ const std::string kPlain = "(\\d\\.\\d{4}e[-+]\\d\\d)   ";
 
 TEST(StartPoints, LogRowsGiveEachVertexWithItsDistanceFromTheSearchBase)
 {
-    // Unit disk, start at its centre: vertex 0 on (-1, 0), vertex 1 on
-    // (1, 0), both found from the start; vertex 2 on the normal through
-    // their midpoint. Each row gives the distance of its vertex from the
-    // base of its search: the start for vertex 0, the midpoint of vertices
-    // 0 and 1 for vertices 1 and 2.
+    // Unit disk, start S = (0.3, 0.4) off its centre: vertex 0 on the
+    // horizontal to the left of S, vertex 1 to the right, vertex 2 on the
+    // normal through their midpoint M. Each row gives the distance of its
+    // vertex from the base of its search: S for vertex 0, M for vertices 1
+    // and 2 (for vertex 1 that is half the distance between vertices 0 and
+    // 1, not its distance from S).
     InFolder in;
     Region g = disk(0, 0, 1);
     PolyRun run(10, 1);
     int lineFlag = 0;
-    ASSERT_EQ(startTriangle(run, g, 0, 0, 1e-3, &lineFlag), 1);
+    const Pt S = {0.3, 0.4};
+    const double bp = 1e-3;
+    ASSERT_EQ(startTriangle(run, g, S.x, S.y, bp, &lineFlag), 1);
     const auto lines = in.lines("wrap/AFScomputation.log");
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex row("  {5}([012]) {12}" + kSigned + kSigned + kPlain + kPlain + " {29}" +
+    const std::regex row(" {7}([012]) {12}" + kSigned + kSigned + kPlain + kPlain + " {29}" +
                          " *(\\d+)   " + " *(\\d+)   " + kSigned + kSigned + kSigned + kSigned);
     Pt v[3];
     double dist[3];
@@ -611,24 +615,25 @@ TEST(StartPoints, LogRowsGiveEachVertexWithItsDistanceFromTheSearchBase)
             EXPECT_GT(fcls[r], fcls[r - 1]);
         }
     }
-    // Bracket 0.05 halved to at most 1e-3: six probes per search.
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(bisec[r], 6) << r;
     EXPECT_EQ(fcls[2], run.funcalls);
     EXPECT_EQ(bisec[0] + bisec[1] + bisec[2], run.bisections);
-    // Found in the order (-1, 0), (1, 0), (0, -1): the first row has a
-    // negative x, the third a negative y.
+    // Found in the order left, right, below: the sign takes the blank's place.
+    const double half = std::sqrt(1 - S.y * S.y);
     EXPECT_EQ(lines[0].substr(20, 1), "-");
     EXPECT_EQ(lines[1].substr(20, 1), " ");
-    EXPECT_NEAR(v[0].x, -1, 1e-3);
-    EXPECT_NEAR(v[1].x, 1, 1e-3);
-    EXPECT_NEAR(v[2].y, -1, 1e-3);
-    EXPECT_NEAR(dist[0], std::fabs(v[0].x), 1e-4);
+    EXPECT_NEAR(v[0].x, -half, bp);
+    EXPECT_NEAR(v[1].x, half, bp);
+    EXPECT_NEAR(v[2].y, -1, bp);
+    EXPECT_NEAR(dist[0], std::hypot(v[0].x - S.x, v[0].y - S.y), 1e-4);
     EXPECT_NEAR(dist[1], std::hypot(v[1].x - v[0].x, v[1].y - v[0].y) / 2, 1e-4);
     const Pt M = {(v[0].x + v[1].x) / 2, (v[0].y + v[1].y) / 2};
     EXPECT_NEAR(dist[2], std::hypot(v[2].x - M.x, v[2].y - M.y), 1e-4);
+    // Every march passes at least once and brackets the border within one
+    // step of 0.05, which six probes halve to at most 1e-3.
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(bisec[r], 6) << r;
     // The triangle was found clockwise and is returned counter-clockwise.
-    EXPECT_NEAR(run.poly.vertices[1][1], -1, 1e-3);
-    EXPECT_NEAR(run.poly.vertices[2][0], 1, 1e-3);
+    EXPECT_NEAR(run.poly.vertices[1][1], -1, bp);
+    EXPECT_NEAR(run.poly.vertices[2][0], half, bp);
 }
 
 // ------------------------------------------------------------ angle checks by type
@@ -687,7 +692,7 @@ TEST(NewPoint, AngleCheckOfEachType)
         // the four unknowns otherwise.
         const auto lines = in.lines("wrap/AFScomputation.log");
         ASSERT_FALSE(lines.empty());
-        const std::string head = "  {5}" + std::to_string(count) + "  {5}" + std::to_string(a) +
+        const std::string head = " {7}" + std::to_string(count) + " {8}" + std::to_string(a) +
                                  "   " + kSigned + kSigned + kPlain + kPlain + kPlain + kPlain +
                                  " *\\d+   " + " *\\d+   ";
         const std::string tail = (c.type == 8) ? "" : kSigned + kSigned + kSigned + kSigned;
