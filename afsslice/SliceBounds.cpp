@@ -16,33 +16,21 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
               Vector stepValues, int *bisections, int *noIntersection,
               VectorInt excludedEdges, const pointOperations &ops)
 {
-    const programFiles &files = *ops.files;
-    uiparm[4] = 2;
     const int J = scalarOffset(k, n);
     const double negA = urparm[J + kNegA];
     *noIntersection = 0;
 
-    // Edge numbers of the outer polygon name nothing in this one.
-    excludedEdges[0] = 0;
-    int lineFlag = 0;
-    const int info = ops.StartPoints(k, n, vertices, boundprec, t, N, u, uiparm, urparm,
-                                     startPoint, funcalls, unknowns, bisections, &lineFlag, ops);
-    if (info < 1) {
-        appendRunLog(files,
-                     " Warning: Startvector is not valid. Computation canceled. "
-                     "Info-value: %d.\n",
-                     info);
-        writeUnknownsFile("wrap/AFScor2.txt", unknowns, info);
-        return info;
+    // The shared bound run empties the excluded edges first: edge numbers
+    // of the outer polygon name nothing in this one.
+    const int count = bounds_detail::boundRun(2, k, n, vertices, lengths, stopcrit, boundprec,
+                                              maxedges, maxfuncalls, t, startPoint, N, u,
+                                              uiparm, urparm, funcalls, unknowns, gains,
+                                              stepValues, bisections, excludedEdges,
+                                              *ops.files, ops);
+    if (count < 1) {
+        writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+        return count;
     }
-
-    int limitReached = 0;
-    const int count = inflatePolygon(k, n, vertices, lengths, stopcrit, boundprec, maxedges,
-                                     maxfuncalls, t, N, u, uiparm, urparm, funcalls, unknowns,
-                                     gains, stepValues, bisections, excludedEdges, files, ops,
-                                     &limitReached);
-    vertices[count][0] = vertices[0][0];
-    vertices[count][1] = vertices[0][1];
 
     // Ratio of the smallest to the largest entry of the first row of A at
     // every vertex.

@@ -44,16 +44,32 @@ int diskTest(double x, double y, int, int, Vector t, int *, int *u, int *, doubl
     return in ? 1 : 0;
 }
 
-// The program's point operations with the disk in place of its point test.
-const pointOperations &diskOps()
+// The program's point operations with an injected test in place of its
+// point test.
+template <isGoodFunction test>
+const pointOperations &opsWith()
 {
     static const pointOperations ops = [] {
         pointOperations o = afsslice::sliceOperations;
-        o.IsGood = diskTest;
+        o.IsGood = test;
         return o;
     }();
     return ops;
 }
+
+const pointOperations &diskOps() { return opsWith<diskTest>(); }
+
+// The square |x|, |y| <= 1 less a narrow slot from its top edge down to
+// y = 0 (|x| < 0.05, y > 0): inside passes (value 0), outside fails (1).
+int slotTest(double x, double y, int, int, Vector, int *, int *, int *, double *, int,
+             double *F)
+{
+    const bool in = std::fabs(x) <= 1 && std::fabs(y) <= 1 && !(std::fabs(x) < 0.05 && y > 0);
+    *F = in ? 0.0 : 1.0;
+    return in ? 1 : 0;
+}
+
+const pointOperations &slotOps() { return opsWith<slotTest>(); }
 
 struct Polygon : ::testing::Test {
     InFolder here;
@@ -225,6 +241,56 @@ TEST_F(Polygon, InflationTracesTheDiskAndStopsOnTheCallLimit)
     std::vector<double> after;
     for (int v = 0; v < count; ++v) after.insert(after.end(), poly.vertices[v], poly.vertices[v] + 2);
     EXPECT_EQ(before, after);
+}
+
+TEST_F(Polygon, BadNewVertexGoesAndTheRestartChoosesTheEdgeByTheGainItLeft)
+{
+    // A hexagon in the square; edge 3, the top edge from (0.5, 1) to
+    // (-0.5, 1), has the largest gain (5), the bottom edge 0 the next (2).
+    // The trial point (0, 1) lies in the slot: the inward march goes down
+    // the slot to its bottom, where the new vertex makes a reflex angle of
+    // about 307 degrees and goes again. Edge 3 keeps the gain of that
+    // vertex, |G - T| = 1, so the restart (h = 2, flag 1) splits edge 0 at
+    // (2 Pb + Pa) / 3 = (1/3, -1), which lies on the border.
+    const double hex[6][2] = {{-1, -1}, {1, -1}, {1, 0.5}, {0.5, 1}, {-0.5, 1}, {-1, 0.5}};
+    for (int v = 0; v < 6; ++v) {
+        poly.vertices[v][0] = hex[v][0];
+        poly.vertices[v][1] = hex[v][1];
+        poly.gains[v] = (v == 3) ? 5.0 : (v == 0) ? 2.0 : 0.1;
+    }
+    poly.excludedEdges[0] = 1;
+    poly.excludedEdges[1] = 5;
+    Laenge(poly.vertices, 6, poly.lengths);
+    int state = 9, removal = 9;
+    const double boundprec = 1e-6;
+    slotOps().NewPoint(0, 0, poly.vertices, 6, poly.lengths, 1e-3, boundprec, 100000, &state,
+                       t.data(), &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns,
+                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, slotOps());
+    EXPECT_EQ(0, state);
+    EXPECT_EQ(0, removal);
+    const double expect[7][2] = {{-1, -1}, {1.0 / 3, -1}, {1, -1}, {1, 0.5},
+                                 {0.5, 1}, {-0.5, 1},     {-1, 0.5}};
+    for (int v = 0; v < 7; ++v) {
+        EXPECT_NEAR(expect[v][0], poly.vertices[v][0], 1e-12) << v;
+        EXPECT_NEAR(expect[v][1], poly.vertices[v][1], boundprec) << v;
+    }
+    // Edge 0 and its new neighbour carry the gain of the new vertex (within
+    // the boundary precision of zero); the old top edge, now edge 4, the
+    // gain of the vertex that went; the closing edge stays excluded.
+    EXPECT_LT(poly.gains[0], boundprec);
+    EXPECT_EQ(poly.gains[0], poly.gains[1]);
+    EXPECT_NEAR(1.0, poly.gains[4], 0.0625);
+    ASSERT_EQ(1, poly.excludedEdges[0]);
+    EXPECT_EQ(6, poly.excludedEdges[1]);
+    // Two step rows (the vertex that went and the one that stayed) around
+    // one warning (5) naming the new vertex, row 4.
+    const auto lines = logLines();
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(0u, lines[1].find("%% Warning (5): Bad old point eliminated. No: 4, angle: 3"))
+        << lines[1];
+    EXPECT_EQ("       6        3   ", lines[0].substr(0, 20));
+    EXPECT_EQ("       6        0   ", lines[2].substr(0, 20));
+    for (int r : {0, 2}) EXPECT_EQ(10, tokens(lines[r])) << lines[r];
 }
 
 } // namespace
