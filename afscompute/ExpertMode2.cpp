@@ -73,10 +73,7 @@ double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vect
     const int J = s * (k + n);
     int uiparm[9] = {k, n, 62, 5 * N + 132, 8, 0, s, 0, 0};
     std::vector<double> urparm(static_cast<std::size_t>(J + 9), 0.0);
-    for (int j = 0; j < k; ++j)
-        for (int l = 0; l < s; ++l) urparm[j * s + l] = L[j][l];
-    for (int j = 0; j < n; ++j)
-        for (int l = 0; l < s; ++l) urparm[k * s + j * s + l] = R[l][j];
+    packFactors(k, n, s, L, R, urparm.data());
     urparm[J + 4] = funcprec;
     urparm[J + 5] = F[0];
     urparm[J + 6] = F[1];
@@ -143,10 +140,7 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     const int ui[9] = {k, n, 62, 5 * N + 132, 8, 0, s, s, 0};
     for (int i = 0; i < 9; ++i) uiparm[i] = ui[i];
     Vector urparm = isVector(J + 9);
-    for (int j = 0; j < k; ++j)
-        for (int l = 0; l < 3; ++l) urparm[3 * j + l] = L[j][l];
-    for (int j = 0; j < n; ++j)
-        for (int l = 0; l < 3; ++l) urparm[3 * k + 3 * j + l] = R[l][j];
+    packFactors(k, n, 3, L, R, urparm);
     urparm[J] = negC;
     urparm[J + 1] = negA;
     urparm[J + 4] = funcprec;

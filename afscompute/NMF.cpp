@@ -237,10 +237,7 @@ void NMF(int flag)
     uiparm[4] = 0;
     uiparm[6] = c;
     uiparm[7] = s;
-    for (int j = 0; j < k; ++j)
-        for (int l = 0; l < s; ++l) urparm[j * s + l] = L[j][l];
-    for (int j = 0; j < n; ++j)
-        for (int l = 0; l < s; ++l) urparm[k * s + j * s + l] = R[l][j];
+    packFactors(k, n, s, L, R, urparm);
 
     Matrix T0 = isMatrix(c, s - 1);
     getMatrix("wrap/T0.txt", c, s - 1, T0);

@@ -14,6 +14,12 @@
 #include "mathtools.h"
 #include "nl2sol.h"
 
+// ------------------------------------------------------------------ parameters
+
+// Writes the factors into the front of a real parameter vector: L (k x s) row
+// by row, then R (s x n) column by column (one block of s values per channel).
+void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm);
+
 // ------------------------------------------------------------------ files
 
 // The literals that differ between the programs sharing the polygon modules.
@@ -26,6 +32,13 @@ struct programFiles {
 
 // programFiles of afscompute.
 extern const programFiles afscomputeFiles;
+
+// Writes the run log's header up to the parameter lines (banner, start time,
+// mode, sizes, tolerances, precisions and limits) into f, each line after
+// the banner behind the program's log prefix.
+void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s,
+                    int maxedges, int maxfuncalls, double funcprec, double stopcrit,
+                    double boundprec, double negC, double negA);
 
 // Opens files.runLog for appending through `logfile`, writes the printed log
 // prefix, then the formatted text, and closes the log again. Writes nothing

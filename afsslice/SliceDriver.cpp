@@ -96,12 +96,6 @@ std::string parameterProblems(int k, int n, int s, int maxedges, double boundpre
     return w;
 }
 
-void writeRule(FILE *f)
-{
-    for (int i = 0; i < 47; ++i) std::fputc('%', f);
-    std::fputc('\n', f);
-}
-
 void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls,
                     double funcprec, double stopcrit, double boundprec, double negC,
                     double negA, const double *plane, const int *cfg, const double *T0out,
@@ -109,29 +103,8 @@ void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls
 {
     logfile = std::fopen(sliceFiles.runLog, "w");
     if (!logfile) return;
-    const std::time_t now = std::time(nullptr);
-    writeRule(logfile);
-    std::fprintf(logfile, "%%    Computation of the AFS, Version: 1.0     %%\n");
-    std::fprintf(logfile, "%%    %-41s%%\n", "Written by the AFS tools developers");
-    std::fprintf(logfile, "%%    Problems: contact the author by email    %%\n");
-    writeRule(logfile);
-    std::fprintf(logfile, "%%%% \n");
-    std::fprintf(logfile, "%%%% Computation start: %s", std::ctime(&now));
-    std::fprintf(logfile, "%%%% Computation Parameters\n");
-    std::fprintf(logfile,
-                 "%%%% mode:           %d\n%%%% no spectra:     %d\n%%%% no channels:    "
-                 "%d\n%%%% no components:  %d\n",
-                 mode, k, n, s);
-    std::fprintf(logfile,
-                 "%%%% rel negative entries allowed in C:  %2.2e\n%%%% rel negative entries "
-                 "allowed in A:  %2.2e\n",
-                 -negC, -negA);
-    std::fprintf(logfile,
-                 "%%%% boundary precision:                 %2.2e\n%%%% stopping criteria:    "
-                 "              %2.2e\n%%%% function precision:                 %2.2e\n",
-                 boundprec, stopcrit, 10 * funcprec);
-    std::fprintf(logfile, "%%%% maximal no funcalls:  %d\n%%%% maximal no edges:     %d\n",
-                 maxfuncalls, maxedges);
+    writeRunHeader(logfile, sliceFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit,
+                   boundprec, negC, negA);
     std::fprintf(logfile,
                  "%%%% plane:  %ex + %ey + %ez = %e\n%%%% planeconfiguration: %d %d %d\n%%%% "
                  "T0out: (%e %e), T0inn: (%e %e), \n",
@@ -372,10 +345,7 @@ int sliceMain(int argc, char **argv)
     } else {
         reduceToFree(uiparm + kFirstFree, T0out);
         reduceToFree(uiparm + kFirstFree, T0inn);
-        for (int i = 0; i < k; ++i)
-            for (int j = 0; j < s; ++j) urparm[i * s + j] = L[i][j];
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < s; ++i) urparm[k * s + j * s + i] = R[i][j];
+        ::packFactors(k, n, s, L, R, urparm);
         urparm[J + kNegC] = negC;
         urparm[J + kNegA] = negA;
         urparm[J + kFuncprec] = funcprec;
