@@ -199,6 +199,15 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
     return res;
 }
 
+void writeNoStartRecord(const char *path)
+{
+    tempfile = std::fopen(path, "w");
+    if (!tempfile) return;
+    std::fprintf(tempfile, "%d %d\n", -1, 0);
+    std::fclose(tempfile);
+    tempfile = nullptr;
+}
+
 } // namespace lock_detail
 
 namespace {
@@ -222,12 +231,7 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
         appendAFSLog("%% Warning: Lock-Mode 1: No valid fulfilled-submatrix for initial NMF "
                      "computed, noiseC: %e, noiseA: %e, min(NMF): %e.\n",
                      negC, negA, m);
-        tempfile = std::fopen("wrap/AFSLock1.txt", "w");
-        if (tempfile) {
-            std::fprintf(tempfile, "%d %d\n", -1, 0);
-            std::fclose(tempfile);
-            tempfile = nullptr;
-        }
+        lock_detail::writeNoStartRecord("wrap/AFSLock1.txt");
         std::free(F);
         std::free(out);
         return;

@@ -66,6 +66,10 @@ struct lockResult {
     bool unique = false;
 };
 
+// Writes the record of a lock mode without a start factorisation ("-1 0")
+// as the whole result file.
+void writeNoStartRecord(const char *path);
+
 // Runs a component; `pass` is the number the start warning names. Closes
 // the polygon (row count = vertex 0) when there is one.
 lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass);

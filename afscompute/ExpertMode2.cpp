@@ -118,12 +118,7 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
         appendAFSLog("%% Warning: Lock-Mode 2: No valid fulfilled-submatrix for initial NMF "
                      "computed, noiseC: %e, noiseA: %e, min(NMF): %e.\n",
                      negC, negA, m);
-        tempfile = std::fopen("wrap/AFSLock2.txt", "w");
-        if (tempfile) {
-            std::fprintf(tempfile, "%d %d\n", -1, 0);
-            std::fclose(tempfile);
-            tempfile = nullptr;
-        }
+        lock_detail::writeNoStartRecord("wrap/AFSLock2.txt");
         std::free(F);
         std::free(G);
         std::free(out);
