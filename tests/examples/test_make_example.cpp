@@ -20,7 +20,7 @@ double conc(int comp, int j)
     return v[comp] + 0.1;
 }
 
-double spec(int comp, int c)
+double band(int comp, int c)
 {
     const double mu[3] = {15.0, 30.0, 45.0};
     return std::exp(-(c - mu[comp]) * (c - mu[comp]) / 72.0) + 0.1;
@@ -50,7 +50,7 @@ TEST(MakeExample, WritesAConsistentThreeComponentProblem)
         for (int c = 0; c < n; ++c) {
             double d = 0.0, lr = 0.0;
             for (int i = 0; i < s; ++i) {
-                d += conc(i, j) * spec(i, c);
+                d += conc(i, j) * band(i, c);
                 lr += L[j * s + i] * R[i * n + c];
             }
             EXPECT_NEAR(lr, d, 1e-12 * 10);
@@ -78,11 +78,11 @@ TEST(MakeExample, WritesAConsistentThreeComponentProblem)
         EXPECT_DOUBLE_EQ(T[i * s], 1.0);
         double tr0 = 0.0;
         for (int m = 0; m < s; ++m) tr0 += T[i * s + m] * R[m * n];
-        const double scale = spec(i, 0) / tr0;
+        const double scale = band(i, 0) / tr0;
         for (int c = 0; c < n; ++c) {
             double tr = 0.0;
             for (int m = 0; m < s; ++m) tr += T[i * s + m] * R[m * n + c];
-            EXPECT_NEAR(tr * scale, spec(i, c), 1e-10);
+            EXPECT_NEAR(tr * scale, band(i, c), 1e-10);
         }
     }
 }
