@@ -17,13 +17,17 @@ void writeRule(FILE *f)
 }
 
 // The nine numbers of a ray in wrap/AFS.txt: outer point, inner point and
-// outer copy, or the outer point and six "inf" fields for a ray without an
-// inner point.
-void writeRayLine(FILE *f, const rayTables &tab, int r)
+// outer copy. A grid ray without an inner point has its outer point and six
+// "inf" fields, a start ray without one its outer point and three.
+void writeRayLine(FILE *f, const rayTables &tab, int r, bool startRay)
 {
     const double *o = tab.outer[r];
     if (std::isinf(tab.radius[r])) {
-        std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf inf inf inf\n", o[0], o[1], o[2]);
+        if (startRay)
+            std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf\n", o[0], o[1], o[2]);
+        else
+            std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf inf inf inf\n", o[0], o[1],
+                         o[2]);
         return;
     }
     const double *i = tab.inner[r], *c = tab.outerCopy[r];
@@ -126,7 +130,7 @@ bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData 
             std::fprintf(f, "\n");
         }
     }
-    for (int r = 0; r < base + kStartRays; ++r) writeRayLine(f, tab, r);
+    for (int r = 0; r < base + kStartRays; ++r) writeRayLine(f, tab, r, r >= base);
     std::fclose(tempfile);
     tempfile = nullptr;
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -709,6 +710,116 @@ TEST(StartRays, WalkStopsNearTheOriginWhenEverythingPasses)
     }
     EXPECT_EQ(cnt.bisections, 0);
     EXPECT_EQ(cnt.successes, cnt.calls);
+    releaseRayTables(tab);
+    releaseStartRayData(sr);
+}
+
+// ---------------------------------------------------------------- result files
+
+namespace {
+
+std::vector<std::string> fileLines(const std::string &path)
+{
+    std::ifstream f(path);
+    std::vector<std::string> v;
+    std::string line;
+    while (std::getline(f, line)) v.push_back(line);
+    return v;
+}
+
+}  // namespace
+
+// A 2 x 1 grid written by hand: rays with and without an inner point, a start
+// ray without one (three "inf" fields, not six), and the start-ray lines of a
+// line test, a class 3 without one, and the other classes.
+TEST(ResultFiles, LayoutOfAFSAndFriends)
+{
+    TempCwd cwd;
+    CubeProblem cp;
+    cp.P.m1 = 2;
+    cp.P.m2 = 1;
+    rayTables tab;
+    allocateRayTables(tab, 2 + 4);
+    startRayData sr;
+    allocateStartRayData(sr);
+    for (int r = 0; r < 6; ++r) {
+        for (int i = 0; i < 3; ++i) tab.outer[r][i] = r + 0.25 * i;
+        for (int m = 0; m < 9; ++m) {
+            tab.innerFriends[r][m] = 10 * r + m;
+            tab.outerFriends[r][m] = -(10 * r + m);
+        }
+    }
+    // Inner points on grid ray 1 and start rays 0, 1, 3; none on grid ray 0
+    // and start ray 2 (r = 4).
+    for (int r : {1, 2, 3, 5}) {
+        for (int i = 0; i < 3; ++i) {
+            tab.inner[r][i] = 0.5 * tab.outer[r][i];
+            tab.outerCopy[r][i] = tab.outer[r][i];
+        }
+        tab.radius[r] = norm3(tab.inner[r]);
+    }
+    // phi = 0, theta = pi/2 gives grid coordinates (1, 0.5) for m1 = 2, m2 = 1.
+    for (int j = 0; j < 4; ++j) {
+        sr.phi[j] = 0.0;
+        sr.theta[j] = kPi / 2;
+    }
+    const int cls[4] = {3, 3, 1, 4};  // ray 0: line test ran; ray 1: class 3 without one
+    for (int j = 0; j < 4; ++j) sr.cls[j] = cls[j];
+    for (int i = 0; i < 3; ++i) {
+        sr.E1[0][i] = 1 + i;
+        sr.E2[0][i] = 4 + i;
+        sr.points[0][i] = 7 + i;
+    }
+    for (int m = 0; m < 9; ++m) {
+        sr.F1[0][m] = 0.5;
+        sr.F2[0][m] = -0.5;
+    }
+    runCounters cnt;
+    cnt.calls = 11;
+    cnt.successes = 7;
+    cnt.bisections = 3;
+    ASSERT_TRUE(writeResults(cp.P, tab, sr, cnt));
+
+    const auto afs = fileLines(cwd.dir + "/" + kResultFile);
+    ASSERT_EQ(afs.size(), 6u + 2u + 4u);
+    EXPECT_EQ(afs[0], "2 1 11 7 3 3 3 1 4");
+    EXPECT_EQ(afs[1], "1.000000e+00 5.000000e-01 1.000000e+00 5.000000e-01 1.000000e+00 "
+                      "5.000000e-01 1.000000e+00 5.000000e-01 0 ");
+    EXPECT_EQ(afs[2], "1.000000e+00 2.000000e+00 3.000000e+00 4.000000e+00 5.000000e+00 "
+                      "6.000000e+00 7.000000e+00 8.000000e+00 9.000000e+00");
+    EXPECT_EQ(afs[3], "0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 "
+                      "0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00");
+    EXPECT_EQ(afs[4], "0 0 0 0 0 0 0 0 0 ");
+    EXPECT_EQ(afs[5], "0 0 0 0 0 0 0 0 0 ");
+    const std::string zero = "0.000000000000000e+00";
+    const std::string quarter = "2.500000000000000e-01";
+    EXPECT_EQ(afs[6], zero + " " + quarter + " 5.000000000000000e-01 inf inf inf inf inf inf");
+    EXPECT_EQ(afs[7], "1.000000000000000e+00 1.250000000000000e+00 1.500000000000000e+00 "
+                      "5.000000000000000e-01 6.250000000000000e-01 7.500000000000000e-01 "
+                      "1.000000000000000e+00 1.250000000000000e+00 1.500000000000000e+00");
+    EXPECT_EQ(afs[10], "4.000000000000000e+00 4.250000000000000e+00 4.500000000000000e+00 "
+                       "inf inf inf");
+    EXPECT_EQ(std::count(afs[11].begin(), afs[11].end(), ' '), 8);
+
+    const auto fr = fileLines(cwd.dir + "/" + kFriendFile);
+    ASSERT_EQ(fr.size(), 4u + 2u + 4u);
+    std::string line0, zeros;
+    for (int m = 0; m < 9; ++m) line0 += "5.000000000000000e-01 ";
+    for (int m = 0; m < 9; ++m) line0 += "-5.000000000000000e-01 ";
+    for (int m = 0; m < 18; ++m) zeros += zero + " ";
+    EXPECT_EQ(fr[0], line0);
+    EXPECT_EQ(fr[1], zeros);  // class 3 without a line test
+    EXPECT_EQ(fr[2], std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+    EXPECT_EQ(fr[3], fr[2]);
+    // Grid ray 1: inner friends 10 .. 18, then outer friends -10 .. -18.
+    std::istringstream ss(fr[5]);
+    std::vector<double> v;
+    for (double x; ss >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 18u);
+    for (int m = 0; m < 9; ++m) {
+        EXPECT_EQ(v[m], 10 + m);
+        EXPECT_EQ(v[9 + m], -(10 + m));
+    }
     releaseRayTables(tab);
     releaseStartRayData(sr);
 }

@@ -18,6 +18,8 @@ struct Inputs {
     Model m = makeModel();
     std::vector<double> plane, T0out, T0inn;
     int s = 4, maxedges = 12, maxfuncalls = 2000;
+    int spectra = -1;               // written in place of k when not negative
+    std::string boundprec = "1e-3";
 
     // A plane through the true point of component 1 and the origin.
     explicit Inputs(double offset = 0.1) : m(makeModel(16, 32, offset))
@@ -30,8 +32,8 @@ struct Inputs {
     void write(const e2e::WorkFolder &w) const
     {
         std::ostringstream p;
-        p << m.k << " " << m.n << " " << s << "\n" << maxedges << " " << maxfuncalls
-          << "\n1e-10 1e-3 1e-3 -1e-12 -1e-12\n";
+        p << (spectra < 0 ? m.k : spectra) << " " << m.n << " " << s << "\n" << maxedges << " "
+          << maxfuncalls << "\n1e-10 1e-3 " << boundprec << " -1e-12 -1e-12\n";
         w.write("wrap/allgPLA.txt", p.str());
         w.write("wrap/L.txt", text(m.L));
         w.write("wrap/R.txt", text(m.R));
@@ -142,19 +144,25 @@ TEST(SliceProgram, ModeNotationsAndMissingFiles)
 TEST(SliceProgram, ParametersAndPlanesThatAdmitNoRun)
 {
     struct Case {
-        int s;
+        int s, k;
+        const char *boundprec;
         std::vector<double> plane;
         const char *message;
     };
     const Case cases[] = {
-        {3, {}, "%% Warning: The number of components (3) is not valid, it must be 4."},
-        {4, {0, 0, 0, 1}, "%% Warning: The plane 0.000000e+00x + 0.000000e+00y + "
-                          "0.000000e+00z = 1.000000e+00 is not valid."},
+        {3, -1, "1e-3", {},
+         "%% Warning: The number of components (3) is not valid, it must be 4."},
+        {4, 0, "1e-3", {}, "%% Warning: The number of spectra (0) is not valid."},
+        {4, -1, "0", {}, "%% Warning: The boundary precision (0.000000e+00) is not valid."},
+        {4, -1, "1e-3", {0, 0, 0, 1}, "%% Warning: The plane 0.000000e+00x + 0.000000e+00y + "
+                                      "0.000000e+00z = 1.000000e+00 is not valid."},
     };
     for (const auto &c : cases) {
         e2e::WorkFolder w;
         Inputs in;
         in.s = c.s;
+        in.spectra = c.k;
+        in.boundprec = c.boundprec;
         if (!c.plane.empty()) in.plane = c.plane;
         in.write(w);
         const auto r = w.run("afsslice", {"4"});
