@@ -13,14 +13,24 @@ double dotprd_(int *P, double *X, double *Y) {
   const double sq = nl2::SQTINY;
   double result = 0.0;
   for (int i = 0; i < p; ++i) {
-    const double ax = std::fabs(X[i]), ay = std::fabs(Y[i]);
-    if (!(ax > 1.0 || ay > 1.0)) {
-      // Both factors small: skip a product that would underflow.  (Written
-      // so that a NaN factor is never skipped.)
-      if (ax < sq && ay < sq) continue;
-      if (std::fabs((X[i] / sq) * Y[i]) < sq) continue;
+    const double x = X[i], y = Y[i];
+    // A zero factor with a finite partner adds nothing (residual vectors and
+    // Jacobian columns are mostly zeros); an infinite or NaN partner still
+    // goes through, so that the result turns NaN as it must.
+    if ((x == 0.0 && std::isfinite(y)) || (y == 0.0 && std::isfinite(x))) continue;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    // Neither factor small: the product cannot underflow.
+    if (ax >= sq && ay >= sq) {
+      result += x * y;
+      continue;
     }
-    result += X[i] * Y[i];
+    if (!(ax > 1.0 || ay > 1.0)) {
+      // Both factors at most 1: skip a product that would underflow.
+      // (Written so that a NaN factor is never skipped.)
+      if (ax < sq && ay < sq) continue;
+      if (std::fabs((x / sq) * y) < sq) continue;
+    }
+    result += x * y;
   }
   return result;
 }
@@ -34,6 +44,7 @@ double v2norm_(int *P, double *X) {
   double scale = std::fabs(X[i]);
   double sum = 1.0;
   for (int j = i + 1; j < p; ++j) {
+    if (X[j] == 0.0) continue;  // adds nothing to the sum
     const double xj = std::fabs(X[j]);
     if (xj <= scale) {
       const double r = xj / scale;

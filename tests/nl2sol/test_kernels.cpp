@@ -44,6 +44,11 @@ TEST(DotProduct, SkipsOnlyProductsThatWouldUnderflow) {
   EXPECT_TRUE(std::isnan(dot({nan}, {1e-30})));
   EXPECT_TRUE(std::isnan(dot({1e-30, 1.0}, {nan, 1.0})));
   EXPECT_EQ(dot({inf, 1.0}, {1e-30, 1.0}), inf);
+  // Zero factors: nothing added beside a finite partner, NaN beside inf or NaN.
+  EXPECT_EQ(dot({0.0, 2.0, 0.0}, {5.0, 3.0, -1e-300}), 6.0);
+  EXPECT_EQ(dot({3.0, -0.0}, {-2.0, 7.0}), -6.0);
+  EXPECT_TRUE(std::isnan(dot({0.0, 1.0}, {inf, 1.0})));
+  EXPECT_TRUE(std::isnan(dot({1.0, nan}, {1.0, 0.0})));
   int zero = 0, neg = -2;
   double a = 1.0;
   EXPECT_EQ(dotprd_(&zero, &a, &a), 0.0);
