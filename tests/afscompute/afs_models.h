@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "factor_model.h"
 #include "mathtools.h"
 #include "polygon_fixtures.h"
 
@@ -63,7 +64,7 @@ inline Model smallModel()
 inline Model reactionModel(double offset, bool pureFirst = false)
 {
     const int k = 30, n = 60, s = 3;
-    Matrix C = isMatrix(k, s), A = isMatrix(s, n), D = isMatrix(k, n);
+    Matrix C = isMatrix(k, s), A = isMatrix(s, n);
     for (int j = 0; j < k; ++j) {
         const double t = 10.0 * j / 29.0;
         const double x = std::exp(-t);
@@ -83,42 +84,15 @@ inline Model reactionModel(double offset, bool pureFirst = false)
         C[0][1] = C[0][2] = 0;
         A[0][0] = 0;
     }
-    MatMat(k, s, n, C, A, D);
-    Matrix U = isMatrix(k, k), V = isMatrix(n, n);
-    Vector sv = isVector(k);
-    SVD(k, n, U, sv, V, D, 1);
-
+    e2e::ReducedFactors f = e2e::reduceBySvd(C, A, k, n, s);
     Model m;
     m.k = k;
     m.n = n;
-    m.L.assign(k, std::vector<double>(s));
-    m.R.assign(s, std::vector<double>(n));
-    for (int i = 0; i < s; ++i) {
-        double sum = 0, big = 0;
-        for (int c = 0; c < n; ++c) {
-            sum += V[c][i];
-            if (std::fabs(V[c][i]) > std::fabs(big)) big = V[c][i];
-        }
-        const double f = ((i == 0 ? sum : big) < 0) ? -1.0 : 1.0;
-        for (int c = 0; c < n; ++c) m.R[i][c] = f * V[c][i];
-        for (int j = 0; j < k; ++j) m.L[j][i] = f * U[j][i] * sv[i];
-    }
-    m.T.assign(s, std::vector<double>(s));
-    for (int i = 0; i < s; ++i) {
-        for (int q = 0; q < s; ++q) {
-            double acc = 0;
-            for (int c = 0; c < n; ++c) acc += A[i][c] * m.R[q][c];
-            m.T[i][q] = acc;
-        }
-        const double first = m.T[i][0];
-        for (int q = 0; q < s; ++q) m.T[i][q] /= first;
-    }
+    m.L = f.L;
+    m.R = f.R;
+    m.T = f.T;
     clearMatrix(C, k);
     clearMatrix(A, s);
-    clearMatrix(D, k);
-    clearMatrix(U, k);
-    clearMatrix(V, n);
-    std::free(sv);
     return m;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "factor_model.h"
 #include "mathtools.h"
 
 namespace afstest {
@@ -109,7 +110,7 @@ struct modelProblem {
 inline modelProblem makeModel(double offset, int k = 30, int n = 60)
 {
     const int s = 3;
-    Matrix C = isMatrix(k, s), A = isMatrix(s, n), D = isMatrix(k, n);
+    Matrix C = isMatrix(k, s), A = isMatrix(s, n);
     for (int j = 0; j < k; ++j) {
         const double t = 10.0 * j / (k - 1);
         const double x = std::exp(-t);
@@ -122,39 +123,13 @@ inline modelProblem makeModel(double offset, int k = 30, int n = 60)
     for (int i = 0; i < s; ++i)
         for (int c = 0; c < n; ++c)
             A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + offset;
-    MatMat(k, s, n, C, A, D);
-    Matrix U = isMatrix(k, k), V = isMatrix(n, n);
-    Vector sv = isVector(k < n ? k : n);
-    SVD(k, n, U, sv, V, D, 1);
+    e2e::ReducedFactors f = e2e::reduceBySvd(C, A, k, n, s);
     modelProblem m;
-    m.L.assign(k, std::vector<double>(3));
-    m.R.assign(3, std::vector<double>(n));
-    for (int i = 0; i < s; ++i) {
-        double sum = 0.0, big = 0.0;
-        for (int c = 0; c < n; ++c) {
-            sum += V[c][i];
-            if (std::fabs(V[c][i]) > std::fabs(big)) big = V[c][i];
-        }
-        const double flip = (i == 0 ? sum : big) < 0.0 ? -1.0 : 1.0;
-        for (int c = 0; c < n; ++c) m.R[i][c] = flip * V[c][i];
-        for (int j = 0; j < k; ++j) m.L[j][i] = flip * U[j][i] * sv[i];
-    }
-    m.T.assign(3, std::vector<double>(3));
-    for (int i = 0; i < s; ++i) {
-        for (int q = 0; q < s; ++q) {
-            double acc = 0.0;
-            for (int c = 0; c < n; ++c) acc += A[i][c] * m.R[q][c];
-            m.T[i][q] = acc;
-        }
-        const double first = m.T[i][0];
-        for (int q = 0; q < s; ++q) m.T[i][q] /= first;
-    }
+    m.L = f.L;
+    m.R = f.R;
+    m.T = f.T;
     clearMatrix(C, k);
     clearMatrix(A, s);
-    clearMatrix(D, k);
-    clearMatrix(U, k);
-    clearMatrix(V, n);
-    std::free(sv);
     return m;
 }
 

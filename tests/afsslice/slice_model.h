@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "factor_model.h"
 #include "mathtools.h"
 
 namespace slicetest {
@@ -27,7 +28,7 @@ inline Model makeModel(int k = 16, int n = 32, double offset = 0.1)
     m.k = k;
     m.n = n;
     const int s = 4;
-    Matrix C = isMatrix(k, s), A = isMatrix(s, n), D = isMatrix(k, n);
+    Matrix C = isMatrix(k, s), A = isMatrix(s, n);
     for (int j = 0; j < k; ++j)
         for (int i = 0; i < s; ++i) {
             const double c = (i + 1) * k / 5.0, t = j - c;
@@ -38,38 +39,12 @@ inline Model makeModel(int k = 16, int n = 32, double offset = 0.1)
             const double mu = (i + 1) * n / 5.0, t = c - mu;
             A[i][c] = std::exp(-t * t / (0.02 * n * n)) + offset;
         }
-    MatMat(k, s, n, C, A, D);
-    Matrix U = isMatrix(k, k), V = isMatrix(n, n);
-    Vector sv = isVector(k < n ? k : n);
-    SVD(k, n, U, sv, V, D, 1);
-    m.L.assign(k, std::vector<double>(s));
-    m.R.assign(s, std::vector<double>(n));
-    for (int i = 0; i < s; ++i) {
-        double sum = 0.0, big = 0.0;
-        for (int c = 0; c < n; ++c) {
-            sum += V[c][i];
-            if (std::fabs(V[c][i]) > std::fabs(big)) big = V[c][i];
-        }
-        const double flip = (i == 0 ? sum : big) < 0.0 ? -1.0 : 1.0;
-        for (int c = 0; c < n; ++c) m.R[i][c] = flip * V[c][i];
-        for (int j = 0; j < k; ++j) m.L[j][i] = flip * U[j][i] * sv[i];
-    }
-    m.T.assign(s, std::vector<double>(s));
-    for (int i = 0; i < s; ++i) {
-        for (int q = 0; q < s; ++q) {
-            double acc = 0.0;
-            for (int c = 0; c < n; ++c) acc += A[i][c] * m.R[q][c];
-            m.T[i][q] = acc;
-        }
-        const double first = m.T[i][0];
-        for (int q = 0; q < s; ++q) m.T[i][q] /= first;
-    }
+    e2e::ReducedFactors f = e2e::reduceBySvd(C, A, k, n, s);
+    m.L = f.L;
+    m.R = f.R;
+    m.T = f.T;
     clearMatrix(C, k);
     clearMatrix(A, s);
-    clearMatrix(D, k);
-    clearMatrix(U, k);
-    clearMatrix(V, n);
-    std::free(sv);
     return m;
 }
 
