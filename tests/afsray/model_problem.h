@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "afsray.h"
+#include "factor_model.h"
 
 namespace model {
 
@@ -78,46 +79,24 @@ struct Problem {
         for (int m = 0; m < 4; ++m)
             for (int j = 0; j < n; ++j)
                 A[m][j] = std::exp(-(j - nu[m]) * (j - nu[m]) / 8.0) + 0.1;
-        Matrix D = isMatrix(k, n), U = isMatrix(k, k), V = isMatrix(n, n);
-        Vector s = isVector(n);
+        Matrix Cm = isMatrix(k, 4), Am = isMatrix(4, n);
         for (int i = 0; i < k; ++i)
-            for (int j = 0; j < n; ++j) {
-                double v = 0.0;
-                for (int m = 0; m < 4; ++m) v += C[i][m] * A[m][j];
-                D[i][j] = v;
-            }
-        SVD(k, n, U, s, V, D, 1);
-        L = zeros(k, 4);
-        R = zeros(4, n);
+            for (int m = 0; m < 4; ++m) Cm[i][m] = C[i][m];
+        for (int m = 0; m < 4; ++m)
+            for (int j = 0; j < n; ++j) Am[m][j] = A[m][j];
+        const e2e::ReducedFactors f = e2e::reduceBySvd(Cm, Am, k, n, 4);
+        clearMatrix(Cm, k);
+        clearMatrix(Am, 4);
+        L = f.L;
+        R = f.R;
+        T = f.T;
+        // A and C scaled along with T's rows (T = A R^T before its first
+        // entry became 1).
         for (int m = 0; m < 4; ++m) {
-            // Signs: row 0 of R with a positive sum, the other rows with their
-            // largest-magnitude entry positive.
-            double sum = 0.0, big = 0.0;
-            for (int j = 0; j < n; ++j) {
-                sum += V[j][m];
-                if (std::fabs(V[j][m]) > std::fabs(big)) big = V[j][m];
-            }
-            const double sg = (m == 0 ? sum : big) < 0 ? -1.0 : 1.0;
-            for (int j = 0; j < n; ++j) R[m][j] = sg * V[j][m];
-            for (int i = 0; i < k; ++i) L[i][m] = sg * U[i][m] * s[m];
-        }
-        clearMatrix(D, k);
-        clearMatrix(U, k);
-        clearMatrix(V, n);
-        std::free(s);
-        // T = A R^T, each row scaled to a first entry of 1 (A and C scaled
-        // along with it).
-        T = zeros(4, 4);
-        for (int m = 0; m < 4; ++m) {
-            for (int c = 0; c < 4; ++c) {
-                double v = 0.0;
-                for (int j = 0; j < n; ++j) v += A[m][j] * R[c][j];
-                T[m][c] = v;
-            }
-            const double f = T[m][0];
-            for (int c = 0; c < 4; ++c) T[m][c] /= f;
-            for (int j = 0; j < n; ++j) A[m][j] /= f;
-            for (int i = 0; i < k; ++i) C[i][m] *= f;
+            double first = 0.0;
+            for (int j = 0; j < n; ++j) first += A[m][j] * R[0][j];
+            for (int j = 0; j < n; ++j) A[m][j] /= first;
+            for (int i = 0; i < k; ++i) C[i][m] *= first;
         }
     }
 
