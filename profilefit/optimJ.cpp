@@ -71,17 +71,7 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
 
     t[0] = 1.0;
     for (int i = 1; i < s; ++i) t[i] = x[i - 1];
-    for (int j = 0; j < n; ++j) {
-        const double *Rj = Rc + static_cast<std::size_t>(j) * s;
-        double sum = 0.0;
-        for (int i = 0; i < s; ++i) sum += t[i] * Rj[i];
-        a[j] = sum;
-    }
-    double mu = std::fabs(a[wa]);
-    for (int j = wa + 1; j < wb; ++j) {
-        const double m = std::fabs(a[j]);
-        if (m >= mu) mu = m;
-    }
+    const double mu = spectrumAndScale(t, Rc, n, s, wa, wb, a);
     for (int j = 0; j < n; ++j) ah[j] = a[j] / mu;
 
     // derivative of mu

@@ -71,18 +71,7 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
         for (int i = 0; i < s; ++i) t[i] = x[i];
     }
 
-    for (int j = 0; j < n; ++j) {
-        const double *Rj = Rc + static_cast<std::size_t>(j) * s;
-        double sum = 0.0;
-        for (int i = 0; i < s; ++i) sum += t[i] * Rj[i];
-        sp[j] = sum;
-    }
-
-    double mu = std::fabs(sp[wa]);
-    for (int j = wa + 1; j < wb; ++j) {
-        const double v = std::fabs(sp[j]);
-        if (v >= mu) mu = v;
-    }
+    const double mu = spectrumAndScale(t, Rc, n, s, wa, wb, sp);
 
     for (int i = 0; i < s; ++i) th[i] = t[i] / mu;
     double *ah = sp;

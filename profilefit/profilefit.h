@@ -7,6 +7,8 @@
 // them at link time.
 #pragma once
 
+#include <cmath>
+
 #include <cstdio>
 #include <ctime>
 
@@ -46,6 +48,26 @@ inline UrparmLayout urparmLayout(int k, int n, int s, int nW, int nA)
 
 // A term takes part when its weight is greater than -0.5.
 inline bool termActive(double weight) { return weight > -0.5; }
+
+// The spectrum a = t^T R at every channel (R stored channel by channel, s
+// values each) and its scale: the largest |a_j| inside the window
+// wa <= j < wb, the later of equal values winning.
+inline double spectrumAndScale(const double *t, const double *Rc, int n, int s, int wa, int wb,
+                               double *a)
+{
+    for (int j = 0; j < n; ++j) {
+        const double *Rj = Rc + static_cast<long>(j) * s;
+        double sum = 0.0;
+        for (int i = 0; i < s; ++i) sum += t[i] * Rj[i];
+        a[j] = sum;
+    }
+    double mu = std::fabs(a[wa]);
+    for (int j = wa + 1; j < wb; ++j) {
+        const double m = std::fabs(a[j]);
+        if (m >= mu) mu = m;
+    }
+    return mu;
+}
 
 // ------------------------------------------------------------ residuals
 // Penalty residuals at x (residualFunction form); also stores the sum of
