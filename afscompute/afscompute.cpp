@@ -23,6 +23,15 @@ void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm)
         for (int i = 0; i < s; ++i) urparm[k * s + j * s + i] = R[i][j];
 }
 
+void appendRunLogText(const programFiles &files, const std::string &text)
+{
+    logfile = std::fopen(files.runLog, "a");
+    if (!logfile) return;
+    std::fputs(text.c_str(), logfile);
+    std::fclose(logfile);
+    logfile = nullptr;
+}
+
 void writeLogPrefix(FILE *f, const programFiles &files)
 {
     for (const char *c = files.logPrefix; *c; ++c) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "mathtools.h"
 #include "nl2sol.h"
@@ -45,6 +46,17 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
 // when the log cannot be opened.
 void appendRunLog(const programFiles &files, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Appends text as it stands (no prefix, no formatting) to files.runLog.
+void appendRunLogText(const programFiles &files, const std::string &text);
+
+// Sizes beyond these cannot be stored or indexed by the programs' arrays.
+namespace afs_limits {
+constexpr long long kMaxSize = 10000000;          // spectra, channels
+constexpr long long kMaxComponents = 100;
+constexpr long long kMaxEdges = 1000000;
+constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
+} // namespace afs_limits
 
 // Opens files.runLog for appending through `logfile` (null when it cannot be
 // opened); closeRunLog closes it again.

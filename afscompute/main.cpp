@@ -29,21 +29,10 @@ bool acceptedMode(int mode)
     }
 }
 
-// Sizes beyond these cannot be stored or indexed by the program's arrays.
-constexpr long long kMaxSize = 10000000;       // spectra, channels
-constexpr long long kMaxComponents = 100;
-constexpr long long kMaxEdges = 1000000;
-constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
+using namespace afs_limits;
 
-// Appends one line to the run log (created or kept by the caller).
-void logLine(const std::string &line)
-{
-    logfile = std::fopen(afscomputeFiles.runLog, "a");
-    if (!logfile) return;
-    std::fputs(line.c_str(), logfile);
-    std::fclose(logfile);
-    logfile = nullptr;
-}
+// Appends text to the run log (created or kept by the caller).
+void logLine(const std::string &text) { appendRunLogText(afscomputeFiles, text); }
 
 std::string format(const char *fmt, long long v)
 {

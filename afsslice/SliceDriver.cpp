@@ -32,20 +32,10 @@ constexpr const char *kBoundColumnHeader =
     "%%  edges   select             x             y       funval         high     stopping"
     "     new area     fcls  bisec. \n";
 
-// Sizes beyond these cannot be stored or indexed by the program's arrays.
-constexpr long long kMaxSize = 10000000;          // spectra, channels
-constexpr long long kMaxEdges = 1000000;
-constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
+using namespace afs_limits;
 
 // Appends text (printed as it stands) to the run log.
-void logText(const std::string &text)
-{
-    logfile = std::fopen(sliceFiles.runLog, "a");
-    if (!logfile) return;
-    std::fputs(text.c_str(), logfile);
-    std::fclose(logfile);
-    logfile = nullptr;
-}
+void logText(const std::string &text) { appendRunLogText(sliceFiles, text); }
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...)
