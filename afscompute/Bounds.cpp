@@ -15,6 +15,15 @@ FILE *openOutputFile(const char *path)
     return f;
 }
 
+void writeTimingRecord(const char *path, std::clock_t start)
+{
+    tempfileT = openOutputFile(path);
+    std::fprintf(tempfileT, "%d\n%f", 1,
+                 static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    std::fclose(tempfileT);
+    tempfileT = nullptr;
+}
+
 void writeUnknownsFile(const char *path, Matrix unknowns, int count)
 {
     tempfileXges = openOutputFile(path);

@@ -4,6 +4,8 @@
 // flow of modes 1 to 3 of afscompute are in BoundModes.h.)
 #pragma once
 
+#include <ctime>
+
 #include <vector>
 
 #include "afscompute.h"
@@ -82,3 +84,7 @@ void writeRows(FILE *f, Matrix M, int rows);
 // Opens an output file; one that cannot be created ends the program with
 // a message and status 1.
 FILE *openOutputFile(const char *path);
+
+// Writes the timing record "1" and the processor seconds since start into
+// path ("%d\n%f", through tempfileT).
+void writeTimingRecord(const char *path, std::clock_t start);

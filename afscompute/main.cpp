@@ -97,15 +97,6 @@ void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls
     logfile = nullptr;
 }
 
-void writeTimingRecord(std::clock_t start)
-{
-    tempfileT = openOutputFile("wrap/tim.txt");
-    std::fprintf(tempfileT, "%d\n%f", 1,
-                 static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-    std::fclose(tempfileT);
-    tempfileT = nullptr;
-}
-
 // Mode 4: one boundary polygon per component, started from that
 // component's row of T.
 void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, double boundprec,
@@ -320,7 +311,7 @@ int main(int argc, char **argv)
         break;
     }
 
-    writeTimingRecord(start);
+    ::writeTimingRecord("wrap/tim.txt", start);
 
     clearPolygonSet(poly);
     std::free(t);

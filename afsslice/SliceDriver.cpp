@@ -104,15 +104,6 @@ void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls
     logfile = nullptr;
 }
 
-void writeTimingRecord(std::clock_t start)
-{
-    tempfileT = openOutputFile("wrap/timPLA.txt");
-    std::fprintf(tempfileT, "%d\n%f", 1,
-                 static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-    std::fclose(tempfileT);
-    tempfileT = nullptr;
-}
-
 // Writes rows 0 .. count of the polygon in space to path (nothing for a
 // negative count).
 void writePointFile(const char *path, Matrix polygon, int count, const int *cfg,
@@ -358,7 +349,7 @@ int sliceMain(int argc, char **argv)
             mode3(run);
         else
             mode4(run);
-        writeTimingRecord(start);
+        ::writeTimingRecord("wrap/timPLA.txt", start);
     }
 
     clearPolygonSet(poly);
