@@ -241,8 +241,7 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
     const int N = 2 * k + n + 9;
     const int p = 2;
     VectorInt uiparm = isVectorInt(9);
-    const int ui[9] = {k, n, 62, 5 * N + 132, 5, 0, s, s, 0};
-    for (int i = 0; i < 9; ++i) uiparm[i] = ui[i];
+    packPointTestSettings(uiparm, k, n, 62, 5 * N + 132, 5, s);
     Vector urparm = isVector(J + 7);
     packFactors(k, n, 3, L, R, urparm);
     urparm[J] = negC;

@@ -132,8 +132,7 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     const int N = 3 * k + 3 * n + 9;
     const int p = 2;
     VectorInt uiparm = isVectorInt(9);
-    const int ui[9] = {k, n, 62, 5 * N + 132, 8, 0, s, s, 0};
-    for (int i = 0; i < 9; ++i) uiparm[i] = ui[i];
+    packPointTestSettings(uiparm, k, n, 62, 5 * N + 132, 8, s);
     Vector urparm = isVector(J + 9);
     packFactors(k, n, 3, L, R, urparm);
     urparm[J] = negC;

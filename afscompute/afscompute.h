@@ -17,6 +17,10 @@
 
 // ------------------------------------------------------------------ parameters
 
+// Writes the nine entries of a point test's integer parameter vector:
+// (k, n, LIV, LV, type, 0, s, s, 0).
+void packPointTestSettings(int *uiparm, int k, int n, int LIV, int LV, int type, int s);
+
 // Writes the factors into the front of a real parameter vector: L (k x s) row
 // by row, then R (s x n) column by column (one block of s values per channel).
 void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm);

@@ -253,15 +253,7 @@ int main(int argc, char **argv)
     einlesenMAT(k, n, s, L, R);
     polygonSet poly = isPolygonSet(maxedges, 4);
 
-    uiparm[0] = k;
-    uiparm[1] = n;
-    uiparm[2] = LIV;
-    uiparm[3] = LV;
-    uiparm[4] = mode;
-    uiparm[5] = 0;
-    uiparm[6] = s;
-    uiparm[7] = s;
-    uiparm[8] = 0;
+    packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     packFactors(k, n, s, L, R, urparm);
     urparm[J] = negC;
     urparm[J + 1] = negA;

@@ -310,15 +310,7 @@ int sliceMain(int argc, char **argv)
     einlesenMAT(k, n, s, L, R, plane, mode);
     polygonSet poly = isPolygonSet(maxedges, u);
 
-    uiparm[0] = k;
-    uiparm[1] = n;
-    uiparm[2] = LIV;
-    uiparm[3] = LV;
-    uiparm[4] = mode;
-    uiparm[5] = 0;
-    uiparm[6] = s;
-    uiparm[7] = s;
-    uiparm[8] = 0;
+    ::packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     int status = 0;
     if (!planeConfiguration(plane, uiparm + kFirstFree)) {
         status = cancelRun(format("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n",

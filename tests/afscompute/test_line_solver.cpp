@@ -17,21 +17,10 @@ namespace {
 afstest::modelProblem degenerateProblem()
 {
     const afstest::M3 T = {{1, 0.3, 0.2}, {1, -0.4, 0.5}, {1, 0.1, -0.6}};
-    const afstest::M3 Ti = afstest::inverse3(T);
     const std::vector<std::vector<double>> C = {{1, 0.3, 0}, {0.2, 1, 0}, {0, 0, 1}, {1, 1, 1}};
     const std::vector<std::vector<double>> A = {
         {1, 0, 0.5, 0.2, 0, 0}, {0, 1, 0.5, 0, 0.3, 0}, {0, 0, 0, 0.5, 0.5, 1}};
-    afstest::modelProblem m;
-    m.T = T;
-    m.L.assign(4, std::vector<double>(3, 0.0));
-    m.R.assign(3, std::vector<double>(6, 0.0));
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 3; ++i)
-            for (int q = 0; q < 3; ++q) m.L[j][i] += C[j][q] * T[q][i];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 6; ++j)
-            for (int q = 0; q < 3; ++q) m.R[i][j] += Ti[i][q] * A[q][j];
-    return m;
+    return afstest::modelFromFactors(T, C, A);
 }
 
 struct lineOutcome {

@@ -107,6 +107,27 @@ struct modelProblem {
     std::vector<std::vector<double>> L, R, T;
 };
 
+// The factors of known C (k x 3) and A (3 x n) for a given T with first
+// column ones: L = C T and R = T^-1 A, so that L R = C A and row i of T is
+// the point of spectrum i.
+inline modelProblem modelFromFactors(const M3 &T, const std::vector<std::vector<double>> &C,
+                                     const std::vector<std::vector<double>> &A)
+{
+    const M3 Ti = inverse3(T);
+    const size_t k = C.size(), n = A[0].size();
+    modelProblem m;
+    m.T = T;
+    m.L.assign(k, std::vector<double>(3, 0.0));
+    m.R.assign(3, std::vector<double>(n, 0.0));
+    for (size_t j = 0; j < k; ++j)
+        for (int i = 0; i < 3; ++i)
+            for (int q = 0; q < 3; ++q) m.L[j][i] += C[j][q] * T[q][i];
+    for (int i = 0; i < 3; ++i)
+        for (size_t j = 0; j < n; ++j)
+            for (int q = 0; q < 3; ++q) m.R[i][j] += Ti[i][q] * A[q][j];
+    return m;
+}
+
 inline modelProblem makeModel(double offset, int k = 30, int n = 60)
 {
     const int s = 3;
