@@ -44,4 +44,4 @@ void failWithWarning(const char *fmt, ...)
     std::exit(1);
 }
 
-} // namespace afsb
+}  // namespace afsb

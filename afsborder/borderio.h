@@ -19,12 +19,10 @@ std::string wrapPath(const char *name);
 void emptyFile(const char *name);
 
 // Appends one record to subfcnsBKP/wrap/<name>.
-void appendRecord(const char *name, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+void appendRecord(const char *name, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Appends one warning line to wrap/AFScomputation.log (the shared log that
 // the toolkit's warnings go to) and ends the program with status 1.
-[[noreturn]] void failWithWarning(const char *fmt, ...)
-    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void failWithWarning(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace afsb
+}  // namespace afsb

@@ -114,8 +114,8 @@ bool feasiblePair(LockRun &r, const double *L1, const double *W)
 // Crossing of the ray from O through Q, parameter t with O + t (Q - O), with
 // the first outer edge in edge order; t must exceed tMin (or reach it when
 // inclusive), the edge parameter lie in [0, 1] ([0, 1) when halfOpen).
-int rayHit(const LockRun &r, const double *O, const double *Q, double tMin, bool inclusive,
-           bool halfOpen, double *H)
+int rayHit(const LockRun &r, const double *O, const double *Q, double tMin, bool inclusive, bool halfOpen,
+           double *H)
 {
     const double dx = Q[0] - O[0], dy = Q[1] - O[1];
     for (int i = 0; i < r.nFP; ++i) {
@@ -143,12 +143,12 @@ long long stepsFor(double d, double res)
 {
     double U = std::ceil(d / res);
     if (!(U >= 0 && U <= kMaxSteps))
-        afsb::failWithWarning("%% Warning: A segment of length %g cannot be walked in steps of %g.\n", d, res);
+        afsb::failWithWarning("%% Warning: A segment of length %g cannot be walked in steps of %g.\n", d,
+                              res);
     return static_cast<long long>(U);
 }
 
-void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Matrix arcs,
-                  Matrix boundary)
+void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Matrix arcs, Matrix boundary)
 {
     const int nAFS = counts[ncomp - 1][0];
     int written = 0;
@@ -352,7 +352,8 @@ void twoLockPoints(LockRun &r, const double *L1, const double *L2)
                     if (inpolygon(M, r.FP, r.nFP) > 0) setPoint(list[nList++], M);
                 }
             }
-            for (int i = nList - 1; i >= 0; --i) appendRecord("AFSLock.txt", "%f %f\n", list[i][0], list[i][1]);
+            for (int i = nList - 1; i >= 0; --i)
+                appendRecord("AFSLock.txt", "%f %f\n", list[i][0], list[i][1]);
             total = nList + direct;
             clearMatrix(list, static_cast<int>(U) + 1);
         }
@@ -361,10 +362,10 @@ void twoLockPoints(LockRun &r, const double *L1, const double *L2)
     if (direct == 0) appendRecord("AFSLockcomp.txt", "0 0\n");
 }
 
-} // namespace
+}  // namespace
 
-void lock(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps,
-          double res, int ncomp, MatrixInt counts, Matrix arcs, Matrix boundary, Matrix L)
+void lock(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps, double res,
+          int ncomp, MatrixInt counts, Matrix arcs, Matrix boundary, Matrix L)
 {
     for (const char *f : {"AFSLock.txt", "AFSLockout.txt", "AFSLockcomp.txt", "AFSLockborder.txt"})
         emptyFile(f);

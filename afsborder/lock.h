@@ -7,5 +7,5 @@
 // point). counts (ncomp rows), arcs and boundary are the stored result of an
 // earlier secant run. Writes AFSLock.txt, AFSLockout.txt and AFSLockcomp.txt
 // in subfcnsBKP/wrap/.
-void lock(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps,
-          double res, int ncomp, MatrixInt counts, Matrix arcs, Matrix boundary, Matrix L);
+void lock(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps, double res,
+          int ncomp, MatrixInt counts, Matrix arcs, Matrix boundary, Matrix L);

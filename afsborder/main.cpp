@@ -59,8 +59,7 @@ Params readParams()
 
 void checkRows(int rows, const char *what)
 {
-    if (rows > kMaxRows)
-        failWithWarning("%% Warning: The count %i of %s is too large.\n", rows, what);
+    if (rows > kMaxRows) failWithWarning("%% Warning: The count %i of %s is too large.\n", rows, what);
 }
 
 Matrix allocMatrix(int rows, int cols, const char *what)
@@ -109,14 +108,14 @@ void checkPairs(MatrixInt pairs, int nonFP, int nIP, int nFP)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The input storage lives until the process ends; main releases none of it.
 // Held at namespace scope (with external linkage) so that it stays reachable.
 namespace afsb::inputs {
 Matrix L, T0, IP, FP, boundary, arcs;
 MatrixInt pairs, counts;
-} // namespace afsb::inputs
+}  // namespace afsb::inputs
 
 int main()
 {
@@ -168,8 +167,7 @@ int main()
     // Lock mode works on the stored result of an earlier secant run.
     const bool twoPoints = !(L[1][0] == 0 && L[1][1] == 0);
     if (!twoPoints || p.eps > 0) checkResolution(p.res);
-    if (p.nAFScomp < 1)
-        failWithWarning("%% Warning: nAFScomp = %i must be at least 1.\n", p.nAFScomp);
+    if (p.nAFScomp < 1) failWithWarning("%% Warning: nAFScomp = %i must be at least 1.\n", p.nAFScomp);
     checkRows(p.nAFScomp, "nAFScomp");
     checkRows(p.nAFSout, "nAFSout");
     checkRows(p.nAFS, "nAFS");

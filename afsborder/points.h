@@ -28,4 +28,4 @@ inline double dist(const double *a, const double *b)
     return std::sqrt(dist2(a, b));
 }
 
-} // namespace afsb
+}  // namespace afsb

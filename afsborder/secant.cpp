@@ -34,8 +34,7 @@ enum class Outcome { Nothing, Kept, Rejected };
 
 // Crossing of the line base + t dir with the edge a + sigma (b - a).
 // Returns false for a (nearly) parallel edge.
-bool crossEdge(const double *base, const double *dir, const double *a, const double *b,
-               double *sigma)
+bool crossEdge(const double *base, const double *dir, const double *a, const double *b, double *sigma)
 {
     double ex = a[0] - b[0], ey = a[1] - b[1];
     double det = dir[0] * ey - ex * dir[1];
@@ -121,8 +120,7 @@ int writeArc(Sweep &w)
 
 // Puts the hits into arc order (H0 earlier on the arc) and starts a new arc
 // when no piece is open. n, c: the chord line; sigma: the side of the apex.
-void orderHits(Sweep &w, double *H0, int &j0, double *H1, int &j1,
-               const double *n, double c, int sigma)
+void orderHits(Sweep &w, double *H0, int &j0, double *H1, int &j1, const double *n, double c, int sigma)
 {
     if (j0 == -1 || j1 == -1) return;
     const bool singlePointArc = w.E1[0] == w.E2[0] && w.E1[1] == w.E2[1] && w.e1 == w.e2;
@@ -241,8 +239,8 @@ bool containsIP(const Sweep &w, const double *Q)
 // the relaxed vertices on the side sigma of the line n.x = c (all of them
 // for eps = 0), or in the parallel sweep those not on the side sweepRef of
 // the swept line. Returns the side of the last relaxed vertex.
-int relaxedTangent(Sweep &w, const double *towards, const double *from, Matrix T,
-                   const double *n, double c, bool sweep, int sigma, int sweepRef)
+int relaxedTangent(Sweep &w, const double *towards, const double *from, Matrix T, const double *n, double c,
+                   bool sweep, int sigma, int sweepRef)
 {
     int kept = 0, lastSide = -1;
     for (int i = 0; i < w.nIP; ++i) {
@@ -309,8 +307,7 @@ void directTangents(Sweep &w)
     };
     auto flatAtS1 = [&](int i) {
         const double *q = w.IP[i];
-        return std::fabs(n[0] * q[0] + n[1] * q[1] - c) < 1e-8 || dist2(q, S0) < 1e-6 ||
-               dist2(q, S1) < 1e-6;
+        return std::fabs(n[0] * q[0] + n[1] * q[1] - c) < 1e-8 || dist2(q, S0) < 1e-6 || dist2(q, S1) < 1e-6;
     };
     // at S1, against u
     int best1 = 0;
@@ -475,8 +472,8 @@ Outcome keepExact(Sweep &w, double *X, const double *n, double c, int sigmaX)
     const int outer = w.pairs[r][1] - 1;
     setPoint(w.E1, V);
     setPoint(w.E2, V);
-    const int second = (r + 1 < w.nonFP && w.pairs[r + 1][0] == w.pairs[r][0]) ? w.pairs[r + 1][1] - 1
-                                                                                : outer;
+    const int second =
+        (r + 1 < w.nonFP && w.pairs[r + 1][0] == w.pairs[r][0]) ? w.pairs[r + 1][1] - 1 : outer;
     appendRecord("AFS.txt", "%f %f\n", V[0], V[1]);
     appendRecord("border_epsC.txt", "%f %f\n %f %f\n", V[0], V[1], V[0], V[1]);
     appendRecord("border_side.txt", "%i \n%i\n", outer, second);
@@ -487,8 +484,7 @@ Outcome keepExact(Sweep &w, double *X, const double *n, double c, int sigmaX)
 }
 
 // A feasible apex X' of a swept line becomes the pending triangle.
-void takeSweptApex(Sweep &w, const double *Xp, const double *n, double c, int sigmaSweep,
-                   bool extend)
+void takeSweptApex(Sweep &w, const double *Xp, const double *n, double c, int sigmaSweep, bool extend)
 {
     double H0[2], H1[2];
     int j0, j1;
@@ -640,8 +636,8 @@ Outcome keepRelaxed(Sweep &w, int k, double *X, const double *n, double c, int s
                 appendRecord("AFS.txt", "%f %f\n", Pb[0], Pb[1]);
                 appendRecord("border_epsC.txt", "%f %f\n %f %f\n", G0[0], G0[1], G1[0], G1[1]);
                 appendRecord("border_side.txt", "%i \n%i\n", g0, g1);
-                appendRecord("INON.txt", "%f %f\n%f %f\n%f %f\n", Hb[0][0], Hb[0][1], Pb[0], Pb[1],
-                             Hb[1][0], Hb[1][1]);
+                appendRecord("INON.txt", "%f %f\n%f %f\n%f %f\n", Hb[0][0], Hb[0][1], Pb[0], Pb[1], Hb[1][0],
+                             Hb[1][1]);
                 w.nAFS++;
                 w.lastJ0 = g0;
                 w.lastJ1 = g1;
@@ -769,10 +765,9 @@ void readBackAndTidy(Sweep &w)
     }
 }
 
-} // namespace
+}  // namespace
 
-void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP,
-            double eps, double res, int N)
+void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps, double res, int N)
 {
     for (const char *f : {"AFSout.txt", "AFS.txt", "AFScomp.txt", "AFST.txt", "border_epsC.txt",
                           "border_side.txt", "INON.txt", "Rand.txt"})

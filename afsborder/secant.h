@@ -10,8 +10,8 @@
 // subfcnsBKP/wrap/. pairs holds nonFP rows of 1-based (inner, outer) vertex
 // numbers at which IP touches FP; eps relaxes IP, res is the resolution of the
 // parallel sweep used with eps > 0, N the number of steps per full turn.
-void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP,
-            double eps, double res, int N);
+void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps, double res,
+            int N);
 
 // false when nonFP <= 0, or for the single row (0, 0) with nonFP = 1.
 bool touchingPairsPresent(MatrixInt pairs, int nonFP);

@@ -29,8 +29,7 @@ bool endsInArc(Matrix A, int ps, int pe, int qs, int qe)
 {
     if (qe <= qs) return false;
     for (int i = ps; i + 1 < pe; ++i)
-        if (strictlyInBox(A[qs], A[i], A[i + 1]) || strictlyInBox(A[qe - 1], A[i], A[i + 1]))
-            return true;
+        if (strictlyInBox(A[qs], A[i], A[i + 1]) || strictlyInBox(A[qe - 1], A[i], A[i + 1])) return true;
     return false;
 }
 
@@ -63,10 +62,10 @@ void sortByAngle(Matrix A, int s, int e)
     std::free(a);
 }
 
-} // namespace
+}  // namespace
 
-void define_segments(Matrix B, int nAFS, Matrix A, int nAFSout, MatrixInt C, int *ncomp,
-                     Matrix hits, MatrixInt hitEdges)
+void define_segments(Matrix B, int nAFS, Matrix A, int nAFSout, MatrixInt C, int *ncomp, Matrix hits,
+                     MatrixInt hitEdges)
 {
     bool joined = false, wrapJoined = false;
     int p = 0;
@@ -127,8 +126,7 @@ void define_segments(Matrix B, int nAFS, Matrix A, int nAFSout, MatrixInt C, int
         emptyFile("AFS.txt");
         for (int i = 0; i < nAFS; ++i) appendRecord("AFS.txt", "%f %f\n", B[i][0], B[i][1]);
         emptyFile("border_epsC.txt");
-        for (int i = 0; i < 2 * nAFS; ++i)
-            appendRecord("border_epsC.txt", "%f %f\n", hits[i][0], hits[i][1]);
+        for (int i = 0; i < 2 * nAFS; ++i) appendRecord("border_epsC.txt", "%f %f\n", hits[i][0], hits[i][1]);
     }
 }
 
@@ -173,8 +171,7 @@ void clearborder(MatrixInt C, int ncomp, Matrix B, int *nAFS, Matrix hits)
     for (int i = 0; i < *nAFS; ++i) appendRecord("AFS.txt", "%f %f\n", B[i][0], B[i][1]);
 }
 
-void sortborder(MatrixInt C, int ncomp, Matrix B, Matrix hits, int nAFS,
-                Matrix centres, VectorInt flags)
+void sortborder(MatrixInt C, int ncomp, Matrix B, Matrix hits, int nAFS, Matrix centres, VectorInt flags)
 {
     int centre = -1;
     for (int i = 0; i < 4; ++i)

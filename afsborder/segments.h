@@ -11,8 +11,8 @@
 // Joins neighbouring pieces whose arcs overlap or whose ends meet; rewrites
 // AFSout.txt and AFScomp.txt (and AFS.txt and border_epsC.txt after a
 // wrap-around join) when something was joined.
-void define_segments(Matrix B, int nAFS, Matrix A, int nAFSout, MatrixInt C, int *ncomp,
-                     Matrix hits, MatrixInt hitEdges);
+void define_segments(Matrix B, int nAFS, Matrix A, int nAFSout, MatrixInt C, int *ncomp, Matrix hits,
+                     MatrixInt hitEdges);
 
 // Removes, inside each piece, the points that lie in a neighbour's triangle;
 // rewrites AFS.txt and AFScomp.txt and leaves border_epsC.txt empty.
@@ -20,5 +20,4 @@ void clearborder(MatrixInt C, int ncomp, Matrix B, int *nAFS, Matrix hits);
 
 // Orders the points of each piece by angle about the first centre whose flag
 // is 0 and rewrites AFS.txt.
-void sortborder(MatrixInt C, int ncomp, Matrix B, Matrix hits, int nAFS,
-                Matrix centres, VectorInt flags);
+void sortborder(MatrixInt C, int ncomp, Matrix B, Matrix hits, int nAFS, Matrix centres, VectorInt flags);

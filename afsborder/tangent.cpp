@@ -42,7 +42,7 @@ bool outsideRange(int h, int lo, int hi)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int inpolygon(Vector p, Matrix P, int n)
 {
@@ -308,10 +308,19 @@ void border(Vector A, Vector B, Matrix P, int n, Vector H, int *e)
             double delta = dx * ex + dy * ey;
             const double *v;
             int ev;
-            if (delta > 1e-12) { v = a; ev = i; }
-            else if (delta < -1e-12) { v = b; ev = inext; }
-            else if (dist2(A, a) >= dist2(A, b)) { v = b; ev = inext; }
-            else { v = a; ev = i; }
+            if (delta > 1e-12) {
+                v = a;
+                ev = i;
+            } else if (delta < -1e-12) {
+                v = b;
+                ev = inext;
+            } else if (dist2(A, a) >= dist2(A, b)) {
+                v = b;
+                ev = inext;
+            } else {
+                v = a;
+                ev = i;
+            }
             double t = ((v[0] - B[0]) * dx + (v[1] - B[1]) * dy) / (dx * dx + dy * dy);
             if (!(t > 0.5)) continue;
             setPoint(hits[nh], v);
@@ -343,8 +352,7 @@ void border(Vector A, Vector B, Matrix P, int n, Vector H, int *e)
     std::free(edges);
 }
 
-void borderline(Matrix P, Vector E1, Vector E2, int *e1, int *e2,
-                Vector H1, Vector H2, int h1, int h2)
+void borderline(Matrix P, Vector E1, Vector E2, int *e1, int *e2, Vector H1, Vector H2, int h1, int h2)
 {
     if (E1[0] != E2[0] || E1[1] != E2[1]) {
         Vector Hs[2] = {H1, H2};

@@ -12,7 +12,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kThreeHalfPi = 4.71238898038469;
-} // namespace afsb
+}  // namespace afsb
 
 // 0 outside, 1 inside, 2 on the boundary (either orientation of P).
 int inpolygon(Vector p, Matrix P, int n);
@@ -41,5 +41,4 @@ void border(Vector A, Vector B, Matrix P, int n, Vector H, int *e);
 
 // Keeps the ends E1 (edge e1) and E2 (edge e2) of an arc of P up to date with
 // the hits H1 (edge h1) and H2 (edge h2).
-void borderline(Matrix P, Vector E1, Vector E2, int *e1, int *e2,
-                Vector H1, Vector H2, int h1, int h2);
+void borderline(Matrix P, Vector E1, Vector E2, int *e1, int *e2, Vector H1, Vector H2, int h1, int h2);

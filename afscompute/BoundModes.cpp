@@ -11,19 +11,17 @@ using bounds_detail::closePolygon;
 using bounds_detail::writeHeader;
 using bounds_detail::writeRows;
 
-int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-              Vector stepValues, int *bisections, int *noIntersection,
-              VectorInt excludedEdges, const programFiles &files,
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
+              int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
+              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+              int *noIntersection, VectorInt excludedEdges, const programFiles &files,
               const pointOperations &ops)
 {
     const int J = 3 * (k + n);
     const double negA = urparm[J + 1];
-    const int count = boundRun(2, k, n, vertices, lengths, stopcrit, boundprec, maxedges,
-                               maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls,
-                               unknowns, gains, stepValues, bisections, excludedEdges, files,
-                               ops);
+    const int count = boundRun(2, k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t,
+                               startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains, stepValues,
+                               bisections, excludedEdges, files, ops);
     if (count < 1) {
         writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
         return count;
@@ -36,8 +34,7 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
     for (int i = 0; i < count; ++i) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (int j = 0; j < n; ++j) {
-            const double a = R[3 * j] + vertices[i][0] * R[3 * j + 1] +
-                             vertices[i][1] * R[3 * j + 2];
+            const double a = R[3 * j] + vertices[i][0] * R[3 * j + 1] + vertices[i][1] * R[3 * j + 2];
             lo = doubmin(lo, a);
             hi = doubmax(hi, a);
         }
@@ -71,8 +68,7 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
     return count;
 }
 
-void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections,
-             int type)
+void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections, int type)
 {
     if (type != 1 && type != 2) return;
     const bool outer = (type == 1);
@@ -91,14 +87,12 @@ void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bi
     tempfile = nullptr;
 }
 
-void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
-               Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
-               int bisections, int firstHeader, int endFlag, int segments,
-               const programFiles &files)
+void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+               Matrix outerCopy, Matrix innerCopy, int funcalls, int bisections, int firstHeader, int endFlag,
+               int segments, const programFiles &files)
 {
     tempfile = openOutputFile(files.resultFile);
-    writeHeader(tempfile, firstHeader, endFlag, segments, 0, 0, 0, funcalls, bisections, nOut,
-                nInn);
+    writeHeader(tempfile, firstHeader, endFlag, segments, 0, 0, 0, funcalls, bisections, nOut, nInn);
     for (int p = 0; p < segments; ++p)
         std::fprintf(tempfile, "%d %d\n", pieceCount(p, innerEdges, outerEdges), 0);
     for (int p = 0; p < segments; ++p) {
@@ -142,10 +136,10 @@ void writePointFile(const char *path, Matrix polygon, int count)
     tempfile = nullptr;
 }
 
-} // namespace
+}  // namespace
 
-void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int funcalls,
-                     int bisections, int endFlag, const programFiles &files)
+void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int funcalls, int bisections,
+                     int endFlag, const programFiles &files)
 {
     // Crossing store: grows to what the two polygons give.
     const crossingSet c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
@@ -164,16 +158,15 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
     if (nc <= 5) {
         if (openRunLog(files)) {
             writeLogPrefix(logfile, files);
-            std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n",
-                         nc);
+            std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n", nc);
             writeLogPrefix(logfile, files);
             for (int i = 0; i < nc; ++i)
                 std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
             std::fprintf(logfile, "\n");
             closeRunLog();
         }
-        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
-                  bisections, -1, 1, endFlag, files);
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls, bisections,
+                  -1, 1, endFlag, files);
     } else {
         for (int q = 0; q < nc / 2; ++q) {
             const int a = 2 * q, b = 2 * q + 1;
@@ -209,30 +202,27 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
     std::free(innerEdges);
 }
 
-void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec,
-                 int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-                 int *uiparm, double *urparm, runCounters &counters,
-                 const programFiles &files, const pointOperations &ops)
+void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, double boundprec, int maxedges,
+                 int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
+                 runCounters &counters, const programFiles &files, const pointOperations &ops)
 {
     int *fc = &counters.funcalls, *bis = &counters.bisections;
 
     auto outer = [&]() {
         appendDriverLog(files, "%\n% begin computation outer bounds.\n");
         appendDriverLog(files, kInflationColumnHeader);
-        const int c = OUTER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
-                                maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
-                                poly.unknowns, poly.gains, poly.stepValues, bis,
-                                poly.excludedEdges, files, ops);
+        const int c = OUTER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec, maxedges, maxfuncalls,
+                                t, startPoint, N, p, uiparm, urparm, fc, poly.unknowns, poly.gains,
+                                poly.stepValues, bis, poly.excludedEdges, files, ops);
         appendDriverLog(files, "% Outer-bounds: done.\n");
         return c;
     };
     auto inner = [&](int *noIntersection) {
         appendDriverLog(files, "%\n% begin computation inner bounds.\n");
         appendDriverLog(files, kInflationColumnHeader);
-        const int c = INNER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec,
-                                maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, fc,
-                                poly.unknowns, poly.gains, poly.stepValues, bis,
-                                noIntersection, poly.excludedEdges, files, ops);
+        const int c = INNER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec, maxedges, maxfuncalls,
+                                t, startPoint, N, p, uiparm, urparm, fc, poly.unknowns, poly.gains,
+                                poly.stepValues, bis, noIntersection, poly.excludedEdges, files, ops);
         appendDriverLog(files, "% Inner-bounds: done.\n");
         return c;
     };
@@ -265,17 +255,14 @@ void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, doub
         // A run without a polygon: no crossings to look for.
         VectorInt none = isVectorInt(1);
         Matrix noPoints = isMatrix(1, 2);
-        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, -1, 1,
-                  endFlag, files);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, -1, 1, endFlag, files);
         clearMatrix(noPoints, 1);
         std::free(none);
     } else if (noIntersection == 1) {
-        appendRunLog(files,
-                     " Warning: There are no intersections between inner- and outer-bounds.\n");
+        appendRunLog(files, " Warning: There are no intersections between inner- and outer-bounds.\n");
         VectorInt none = isVectorInt(1);
         Matrix noPoints = isMatrix(1, 2);
-        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, 0, 1,
-                  endFlag, files);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outerCopy, innerCopy, *fc, *bis, 0, 1, endFlag, files);
         clearMatrix(noPoints, 1);
         std::free(none);
     } else {

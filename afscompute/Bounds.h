@@ -14,11 +14,11 @@
 // until the stopping measure (state 1), the function-call limit (state -2,
 // *limitReached = 1, warning) or the vertex limit (warning) ends it; at most
 // maxedges - 3 steps. Returns the vertex count; the polygon is not closed.
-int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcrit,
-                   double boundprec, int maxedges, int maxfuncalls, Vector t, int *N, int *p,
-                   int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-                   Vector stepValues, int *bisections, VectorInt excludedEdges,
-                   const programFiles &files, const pointOperations &ops, int *limitReached);
+int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
+                   int maxedges, int maxfuncalls, Vector t, int *N, int *p, int *uiparm, double *urparm,
+                   int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+                   VectorInt excludedEdges, const programFiles &files, const pointOperations &ops,
+                   int *limitReached);
 
 // Outer bound (point-test type 1) around startPoint: initial triangle, then
 // inflation steps until the stopping measure, the function-call limit or
@@ -26,18 +26,16 @@ int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcri
 // row 0); the vertices' unknowns go to wrap/AFScor1.txt. Returns the vertex
 // count, or the start's info value (0 or -1) when no triangle was found.
 // excludedEdges is emptied first.
-int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-              Vector stepValues, int *bisections, VectorInt excludedEdges,
-              const programFiles &files, const pointOperations &ops);
+int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
+              int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
+              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+              VectorInt excludedEdges, const programFiles &files, const pointOperations &ops);
 
 // Result file with case 0 (code 1: outer polygon with the inner one as a
 // hole), -1 (code -3) or 1 (code 3: three pieces between the crossings).
-void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
-               Matrix crossings, Matrix outerCopy, Matrix innerCopy, int funcalls,
-               int bisections, int kase, int firstHeader, int endFlag,
-               const programFiles &files);
+void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+               Matrix outerCopy, Matrix innerCopy, int funcalls, int bisections, int kase, int firstHeader,
+               int endFlag, const programFiles &files);
 
 // Crossings of the closed inner polygon (nInn + 1 rows) with the closed
 // outer polygon (nOut + 1 rows), by inner edge, then outer edge; crossings
@@ -65,21 +63,19 @@ namespace bounds_detail {
 // Initial triangle (point-test type `type`, excludedEdges emptied first)
 // and inflation of one bound run, closed; the start's info value when no
 // triangle was found (with a warning).
-int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double stopcrit,
-             double boundprec, int maxedges, int maxfuncalls, Vector t, Vector startPoint,
-             int *N, int *p, int *uiparm, double *urparm, int *funcalls, Matrix unknowns,
-             Vector gains, Vector stepValues, int *bisections, VectorInt excludedEdges,
-             const programFiles &files, const pointOperations &ops);
+int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
+             int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm,
+             double *urparm, int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+             VectorInt excludedEdges, const programFiles &files, const pointOperations &ops);
 
 // Row count = row 0 (nothing for count < 1).
 void closePolygon(Matrix vertices, int count);
 
 // The five header lines of the result file, and point rows "%15.15e %15.15e".
-void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1, int d2,
-                 int e1, int e2);
+void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1, int d2, int e1, int e2);
 void writeRows(FILE *f, Matrix M, int rows);
 
-} // namespace bounds_detail
+}  // namespace bounds_detail
 
 // Opens an output file; one that cannot be created ends the program with
 // a message and status 1.

@@ -26,9 +26,7 @@ double OptimA(double alpha, int n, Matrix R, double tauA)
 double OptimC(double alpha, int k, Matrix L, double tauC)
 {
     if (k <= 0) return 0.0;
-    auto value = [&](int j) {
-        return alpha >= 0 ? alpha * L[j][0] - L[j][1] : L[j][1] - alpha * L[j][0];
-    };
+    auto value = [&](int j) { return alpha >= 0 ? alpha * L[j][0] - L[j][1] : L[j][1] - alpha * L[j][0]; };
     double m = 1e-10;
     for (int j = 0; j < k; ++j) m = upper(m, value(j));
     double sum = 0.0;
@@ -54,28 +52,25 @@ void writeCode(int code)
 // decides a midpoint. False when the function-call budget ran out, also
 // when it ran out exactly at the end of the bisection.
 template <typename Test>
-bool bisect(double &feasibleEnd, double infeasibleEnd, double boundprec, int maxfuncalls,
-            int *funcalls, Test feasible)
+bool bisect(double &feasibleEnd, double infeasibleEnd, double boundprec, int maxfuncalls, int *funcalls,
+            Test feasible)
 {
-    double width = infeasibleEnd > feasibleEnd ? infeasibleEnd - feasibleEnd
-                                               : feasibleEnd - infeasibleEnd;
+    double width = infeasibleEnd > feasibleEnd ? infeasibleEnd - feasibleEnd : feasibleEnd - infeasibleEnd;
     while (width > boundprec) {
         if (*funcalls >= maxfuncalls) return false;
         const double mid = 0.5 * (feasibleEnd + infeasibleEnd);
         *funcalls += 1;
-        if (feasible(mid))
-            feasibleEnd = mid;
-        else
-            infeasibleEnd = mid;
+        if (feasible(mid)) feasibleEnd = mid;
+        else infeasibleEnd = mid;
         width /= 2;
     }
     return *funcalls < maxfuncalls;
 }
 
-} // namespace
+}  // namespace
 
-int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, double funcprec,
-                double boundprec, int maxfuncalls, int *funcalls, int *bisections)
+int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, double funcprec, double boundprec,
+                int maxfuncalls, int *funcalls, int *bisections)
 {
     const double tauA = -negA, tauC = -negC;
     auto A = [&](double a) { return OptimA(a, n, R, tauA); };
@@ -130,15 +125,14 @@ int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, doub
         return 0;
     }
 
-    const bool ok =
-        bisect(outerMin.feasible, outerMin.infeasible, boundprec, maxfuncalls, funcalls,
-               [&](double a) { return A(a) <= funcprec; }) &&
-        bisect(outerMax.feasible, outerMax.infeasible, boundprec, maxfuncalls, funcalls,
-               [&](double a) { return A(a) < funcprec; }) &&
-        bisect(innerMin.feasible, innerMin.infeasible, boundprec, maxfuncalls, funcalls,
-               [&](double a) { return C(a) < funcprec; }) &&
-        bisect(innerMax.feasible, innerMax.infeasible, boundprec, maxfuncalls, funcalls,
-               [&](double a) { return C(a) <= funcprec; });
+    const bool ok = bisect(outerMin.feasible, outerMin.infeasible, boundprec, maxfuncalls, funcalls,
+                           [&](double a) { return A(a) <= funcprec; }) &&
+                    bisect(outerMax.feasible, outerMax.infeasible, boundprec, maxfuncalls, funcalls,
+                           [&](double a) { return A(a) < funcprec; }) &&
+                    bisect(innerMin.feasible, innerMin.infeasible, boundprec, maxfuncalls, funcalls,
+                           [&](double a) { return C(a) < funcprec; }) &&
+                    bisect(innerMax.feasible, innerMax.infeasible, boundprec, maxfuncalls, funcalls,
+                           [&](double a) { return C(a) <= funcprec; });
     if (!ok) {
         appendAFSLog("%% Warning: Maximal number of funcalls (%d) reached.\n", *funcalls);
         writeCode(0);
@@ -147,9 +141,8 @@ int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, doub
 
     tempfile = std::fopen("wrap/AFS.txt", "w");
     if (tempfile) {
-        std::fprintf(tempfile, "%d\n%15.15e\n%15.15e\n%15.15e\n%15.15e\n%d\n%d\n", 1,
-                     outerMin.feasible, innerMin.feasible, innerMax.feasible,
-                     outerMax.feasible, *funcalls, *bisections);
+        std::fprintf(tempfile, "%d\n%15.15e\n%15.15e\n%15.15e\n%15.15e\n%d\n%d\n", 1, outerMin.feasible,
+                     innerMin.feasible, innerMax.feasible, outerMax.feasible, *funcalls, *bisections);
         std::fclose(tempfile);
         tempfile = nullptr;
     }

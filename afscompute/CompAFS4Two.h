@@ -7,8 +7,8 @@
 // Writes the result record or its failure code to the result file; returns
 // 1 on success, 0 after a failed search or an exhausted budget, -2 when the
 // spectrum at 0 is not feasible, -1 when the profile at 0 already is.
-int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, double funcprec,
-                double boundprec, int maxfuncalls, int *funcalls, int *bisections);
+int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, double funcprec, double boundprec,
+                int maxfuncalls, int *funcalls, int *bisections);
 
 // 0.5 sum min(0, v_j + m tauA)^2 over v = R(0, .) + alpha R(1, .),
 // m = max(1e-10, max v).

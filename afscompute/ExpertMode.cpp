@@ -31,8 +31,7 @@ namespace {
 
 // C and A residuals of all three components and T^+ T - I row by row, for
 // the T given row-major; non-finite residuals become 100.
-void fullResiduals(int N, const double *T, double *r, const int *uiparm,
-                   const double *urparm)
+void fullResiduals(int N, const double *T, double *r, const int *uiparm, const double *urparm)
 {
     const int k = uiparm[0], n = uiparm[1];
     const int J = 3 * (k + n);
@@ -54,10 +53,10 @@ double smallestEntry(const double *T, const int *uiparm, const double *urparm)
     return afs3::smallestRelativeEntry(k, n, urparm, urparm + 3 * k, T, Ti);
 }
 
-} // namespace
+}  // namespace
 
-void optimNMFExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm,
-                    double *urparm, ufparmFunction ufparm)
+void optimNMFExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
+                    ufparmFunction ufparm)
 {
     (void)p;
     (void)nf;
@@ -84,8 +83,8 @@ void optimExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, dou
     (void)ufparm;
     const int k = uiparm[0], n = uiparm[1];
     const int J = 3 * (k + n);
-    const double T[9] = {1.0, urparm[J + 2], urparm[J + 3], 1.0, urparm[J + 5],
-                         urparm[J + 6], 1.0, x[0], x[1]};
+    const double T[9] = {1.0,           urparm[J + 2], urparm[J + 3], 1.0, urparm[J + 5],
+                         urparm[J + 6], 1.0,           x[0],          x[1]};
     double Ti[9];
     pinv3(T, Ti);
     const double negC = urparm[J], negA = urparm[J + 1];
@@ -109,8 +108,8 @@ void optimExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, dou
     afs3::finiteOr100(*N, r);
 }
 
-double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F,
-                 Vector out, double negC, double negA)
+double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F, Vector out, double negC,
+                 double negA)
 {
     const int p = (s - 1) * (s - 1);
     const int N = s * (k + n + s);
@@ -157,9 +156,9 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
     const pointOperations &ops = afscomputeOperations;
     int lineFlag = 0;
     int removal = 0;
-    const int info = ops.StartPoints(run.k, run.n, poly.vertices, run.boundprec, x, &run.N,
-                                     &run.p, run.uiparm, run.urparm, P0, &run.funcalls,
-                                     poly.unknowns, &run.bisections, &lineFlag, ops);
+    const int info =
+        ops.StartPoints(run.k, run.n, poly.vertices, run.boundprec, x, &run.N, &run.p, run.uiparm, run.urparm,
+                        P0, &run.funcalls, poly.unknowns, &run.bisections, &lineFlag, ops);
     res.state = 0;
     if (lineFlag == 1) {
         appendAFSLog("%% point seems to be unique\n");
@@ -179,18 +178,16 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
     int count = 3;
     for (int steps = 3; steps < run.maxedges; ++steps) {
         Laenge(poly.vertices, count, poly.lengths);
-        ops.NewPoint(run.k, run.n, poly.vertices, count, poly.lengths, run.stopcrit,
-                     run.boundprec, run.maxfuncalls, &res.state, x, &run.N, &run.p, run.uiparm,
-                     run.urparm, &run.funcalls, poly.unknowns, poly.gains, &removal, 1, 0,
-                     &run.bisections, poly.excludedEdges, ops);
+        ops.NewPoint(run.k, run.n, poly.vertices, count, poly.lengths, run.stopcrit, run.boundprec,
+                     run.maxfuncalls, &res.state, x, &run.N, &run.p, run.uiparm, run.urparm, &run.funcalls,
+                     poly.unknowns, poly.gains, &removal, 1, 0, &run.bisections, poly.excludedEdges, ops);
         if (res.state == 1) break;
         if (res.state == -2) {
             appendAFSLog("%% Warning: Maximal number of funcalls (%d) reached.\n", run.funcalls);
             break;
         }
         if (removal == 0) ++count;
-        if (count == run.maxedges)
-            appendAFSLog("%% Warning: Maximal number of steps (%d) reached.\n", count);
+        if (count == run.maxedges) appendAFSLog("%% Warning: Maximal number of steps (%d) reached.\n", count);
     }
     poly.vertices[count][0] = poly.vertices[0][0];
     poly.vertices[count][1] = poly.vertices[0][1];
@@ -208,7 +205,7 @@ void writeNoStartRecord(const char *path)
     tempfile = nullptr;
 }
 
-} // namespace lock_detail
+}  // namespace lock_detail
 
 namespace {
 
@@ -217,11 +214,10 @@ void writePoints(FILE *f, Matrix pts, int count)
     for (int i = 0; i < count; ++i) std::fprintf(f, "%15.15e %15.15e\n", pts[i][0], pts[i][1]);
 }
 
-} // namespace
+}  // namespace
 
-void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double negC,
-                double funcprec, double stopcrit, double boundprec, int maxedges,
-                int maxfuncalls)
+void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double negC, double funcprec,
+                double stopcrit, double boundprec, int maxedges, int maxfuncalls)
 {
     Vector F = isVector(2);
     Vector out = isVector(4);
@@ -251,8 +247,7 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
     urparm[J + 6] = F[1];
 
     polygonSet poly = isPolygonSet(maxedges, 4);
-    lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec,
-                             maxedges, maxfuncalls};
+    lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec, maxedges, maxfuncalls};
     Matrix result[2] = {isMatrix(maxedges + 2, 2), isMatrix(maxedges + 2, 2)};
     int points[2] = {0, 0};
     Vector P0 = isVector(2);
@@ -275,8 +270,8 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
         tempfileXges = std::fopen(pass == 1 ? "wrap/AFSEcor1.txt" : "wrap/AFSEcor2.txt", "w");
         if (tempfileXges) {
             for (int i = 0; i < res.count; ++i)
-                std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n",
-                             poly.unknowns[i][0], poly.unknowns[i][1], F[0], F[1]);
+                std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", poly.unknowns[i][0],
+                             poly.unknowns[i][1], F[0], F[1]);
             std::fclose(tempfileXges);
             tempfileXges = nullptr;
         }
@@ -284,8 +279,8 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
 
     tempfile = std::fopen("wrap/AFSLock1.txt", "w");
     if (tempfile) {
-        std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n", 1, 1, points[0], points[1],
-                     run.funcalls, run.bisections);
+        std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n", 1, 1, points[0], points[1], run.funcalls,
+                     run.bisections);
         writePoints(tempfile, result[0], points[0]);
         writePoints(tempfile, result[1], points[1]);
         std::fclose(tempfile);

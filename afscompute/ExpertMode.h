@@ -7,19 +7,18 @@
 
 // Runs mode 5: start factorisation through F, then one polygon for
 // component 2 and one for component 3 under point-test type 5.
-void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double negC,
-                double funcprec, double stopcrit, double boundprec, int maxedges,
-                int maxfuncalls);
+void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double negC, double funcprec,
+                double stopcrit, double boundprec, int maxedges, int maxfuncalls);
 
 // Start factorisation with the row (1, f1, f2): writes its four unknowns to
 // out and returns the smallest relative entry of its C and A.
-double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F,
-                 Vector out, double negC, double negA);
+double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F, Vector out, double negC,
+                 double negA);
 
 // Residual function of that start factorisation: T rows (1, f1, f2),
 // (1, x0, x1), (1, x2, x3); N = 3(k + n + 3), p = 4.
-void optimNMFExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm,
-                    double *urparm, ufparmFunction ufparm);
+void optimNMFExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
+                    ufparmFunction ufparm);
 
 // Smallest relative entry of C and A for the T of optimNMFExpert.
 double MiMiNMFExpert(int *N, int *p, double *x, int *uiparm, double *urparm);
@@ -27,8 +26,8 @@ double MiMiNMFExpert(int *N, int *p, double *x, int *uiparm, double *urparm);
 // Residual function of point-test type 5: T rows (1, px, py), (1, f1, f2),
 // (1, u0, u1); columns 0 and 1 of C, the free row of A and T^+ T - I;
 // N = 2k + n + 9, p = 2.
-void optimExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm,
-                 double *urparm, ufparmFunction ufparm);
+void optimExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
+                 ufparmFunction ufparm);
 
 // Row of InitT (3 x 3) that the locked point f replaces: 0 when d0 <
 // min(d1, d2), else 1 when d1 < min(d0, d2), else 2 (d_i the squared
@@ -60,9 +59,9 @@ struct lockRun {
 
 // Outcome of a component.
 struct lockResult {
-    int count = 0;   // vertices (1 for a unique point, 0 after a start failure)
+    int count = 0;  // vertices (1 for a unique point, 0 after a start failure)
     int points = 0;  // points of the closed result (count + 1; 0 after a failure)
-    int state = 0;   // inflation state: 1 criterion, -2 function calls, 0 otherwise
+    int state = 0;  // inflation state: 1 criterion, -2 function calls, 0 otherwise
     bool unique = false;
 };
 
@@ -74,4 +73,4 @@ void writeNoStartRecord(const char *path);
 // the polygon (row count = vertex 0) when there is one.
 lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass);
 
-} // namespace lock_detail
+}  // namespace lock_detail

@@ -17,8 +17,8 @@ namespace {
 inline void lockTwoT(const double *x, const int *uiparm, const double *urparm, double *T)
 {
     const int J = 3 * (uiparm[0] + uiparm[1]);
-    const double t[9] = {1.0, urparm[J + 5], urparm[J + 6], 1.0, urparm[J + 7],
-                         urparm[J + 8], 1.0, x[0], x[1]};
+    const double t[9] = {1.0,           urparm[J + 5], urparm[J + 6], 1.0, urparm[J + 7],
+                         urparm[J + 8], 1.0,           x[0],          x[1]};
     for (int i = 0; i < 9; ++i) T[i] = t[i];
 }
 
@@ -27,16 +27,15 @@ void writeLock2(int state, int points, int funcalls, int bisections, Matrix pts)
     tempfile = std::fopen("wrap/AFSLock2.txt", "w");
     if (!tempfile) return;
     std::fprintf(tempfile, "%d %d\n%d %d\n", state, points, funcalls, bisections);
-    for (int i = 0; i < points; ++i)
-        std::fprintf(tempfile, "%15.15e %15.15e\n", pts[i][0], pts[i][1]);
+    for (int i = 0; i < points; ++i) std::fprintf(tempfile, "%15.15e %15.15e\n", pts[i][0], pts[i][1]);
     std::fclose(tempfile);
     tempfile = nullptr;
 }
 
-} // namespace
+}  // namespace
 
-void optimNMFExpert2(int *N, int *p, double *x, int *nf, double *r, int *uiparm,
-                     double *urparm, ufparmFunction ufparm)
+void optimNMFExpert2(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
+                     ufparmFunction ufparm)
 {
     (void)p;
     (void)nf;
@@ -65,8 +64,8 @@ double MiMiNMFExpert2(int *N, int *p, double *x, int *uiparm, double *urparm)
     return afs3::smallestRelativeEntry(k, n, urparm, urparm + 3 * k, T, Ti);
 }
 
-double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F,
-                  Vector G, Vector out, double negC, double negA)
+double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F, Vector G, Vector out,
+                  double negC, double negA)
 {
     const int p = 2;
     const int N = s * (k + n + s);
@@ -104,9 +103,8 @@ double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vect
     return m;
 }
 
-void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double negC,
-                 double funcprec, double stopcrit, double boundprec, int maxedges,
-                 int maxfuncalls)
+void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double negC, double funcprec,
+                 double stopcrit, double boundprec, int maxedges, int maxfuncalls)
 {
     Vector F = isVector(2);
     Vector G = isVector(2);
@@ -144,8 +142,7 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     urparm[J + 8] = G[1];
 
     polygonSet poly = isPolygonSet(maxedges, 4);
-    lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec,
-                             maxedges, maxfuncalls};
+    lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec, maxedges, maxfuncalls};
     lock_detail::logComponentHeader(3);
     Vector x = isVector(2);  // type 8 has no unknowns to fit
     const lock_detail::lockResult res = lock_detail::lockComponent(run, out, x, 1);

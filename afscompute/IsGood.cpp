@@ -12,8 +12,7 @@ const pointOperations afscomputeOperations = {
 
 namespace isgood_detail {
 
-void firstRowExtremes(double x, double y, int k, int n, const double *urparm,
-                      double *amin, double *amax)
+void firstRowExtremes(double x, double y, int k, int n, const double *urparm, double *amin, double *amax)
 {
     if (n < 1) {
         *amin = *amax = 0.0;
@@ -31,8 +30,7 @@ void firstRowExtremes(double x, double y, int k, int n, const double *urparm,
     *amax = hi;
 }
 
-double lockColumnRatio(double x, double y, double f1x, double f1y, int k,
-                       const double *urparm)
+double lockColumnRatio(double x, double y, double f1x, double f1y, int k, const double *urparm)
 {
     if (k < 1) return NAN;
     // Coefficients of the column: orthogonal to (1, x, y) and (1, f1x, f1y).
@@ -60,7 +58,7 @@ double lockColumnRatio(double x, double y, double f1x, double f1y, int k,
     return std::fabs(cmin) > std::fabs(cmax) ? cmax / cmin : cmin / cmax;
 }
 
-} // namespace isgood_detail
+}  // namespace isgood_detail
 
 namespace {
 
@@ -69,22 +67,22 @@ namespace {
 std::vector<int> scratchIV;
 std::vector<double> scratchV;
 
-int solverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p,
-                int *uiparm, double *urparm, int retry, double *F)
+int solverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
+                double *urparm, int retry, double *F)
 {
     const long long P = *p, NN = *N;
     const std::size_t liv = static_cast<std::size_t>(P + 60);
     const std::size_t lv = static_cast<std::size_t>(93 + NN * (P + 3) + P * (3 * P + 33) / 2);
     if (scratchIV.size() < liv) scratchIV.resize(liv);
     if (scratchV.size() < lv) scratchV.resize(lv);
-    return IsGoodSolverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F,
-                             scratchIV.data(), scratchV.data());
+    return IsGoodSolverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F, scratchIV.data(),
+                             scratchV.data());
 }
 
-} // namespace
+}  // namespace
 
-int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
-           double *urparm, int retry, double *F)
+int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm, double *urparm, int retry,
+           double *F)
 {
     const int type = uiparm[4];
     const int J = 3 * (k + n);
@@ -107,8 +105,7 @@ int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uipa
         return (ratioDefined && ratio >= negA - 1e-14) ? 1 : 0;
     case 2:
         if (!ratioDefined) return -1;
-        if (ratio >= negA - 0.05)
-            return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
+        if (ratio >= negA - 0.05) return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
         if (ratio < negA - 1) return -1;
         if (amin < -2) return -1;
         return 0;
@@ -118,8 +115,7 @@ int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uipa
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     case 5: {
         if (!ratioDefined || ratio < negA - 1e-14) return -1;
-        const double c = isgood_detail::lockColumnRatio(x, y, urparm[J + 5], urparm[J + 6], k,
-                                                        urparm);
+        const double c = isgood_detail::lockColumnRatio(x, y, urparm[J + 5], urparm[J + 6], k, urparm);
         if (!std::isfinite(c) || c < negC - 1e-14) return -1;
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     }

@@ -9,19 +9,17 @@
 
 #include "afscompute.h"
 
-int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
-           double *urparm, int retry, double *F);
+int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm, double *urparm, int retry,
+           double *F);
 
 namespace isgood_detail {
 
 // Smallest and largest entry of the first row of A = T R at (x, y), in
 // channel order; n < 1 gives 0 and 0.
-void firstRowExtremes(double x, double y, int k, int n, const double *urparm,
-                      double *amin, double *amax);
+void firstRowExtremes(double x, double y, int k, int n, const double *urparm, double *amin, double *amax);
 
 // Sign-free ratio of the column of C that belongs to the third component
 // under one locked point (f1x, f1y): NaN when it is not defined.
-double lockColumnRatio(double x, double y, double f1x, double f1y, int k,
-                       const double *urparm);
+double lockColumnRatio(double x, double y, double f1x, double f1y, int k, const double *urparm);
 
-} // namespace isgood_detail
+}  // namespace isgood_detail

@@ -26,8 +26,7 @@ constexpr double kWalkStep = 0.05;
 constexpr int kRestarts = 5;
 constexpr int kMaxWalkSteps = 2000;
 
-void buildAfscompute(int k, int n, int u, const int *uiparm, const double *urparm,
-                     lineParameters &out)
+void buildAfscompute(int k, int n, int u, const int *uiparm, const double *urparm, lineParameters &out)
 {
     const int J = 3 * (k + n);
     out.ui.assign(uiparm, uiparm + 9);
@@ -41,10 +40,8 @@ void buildAfscompute(int k, int n, int u, const int *uiparm, const double *urpar
 
 void logNumber(FILE *f, double v)
 {
-    if (v >= 0)
-        std::fprintf(f, " %4.4e   ", v);
-    else
-        std::fprintf(f, "%4.4e   ", v);
+    if (v >= 0) std::fprintf(f, " %4.4e   ", v);
+    else std::fprintf(f, "%4.4e   ", v);
 }
 
 // State of one line test.
@@ -54,7 +51,7 @@ struct lineRun {
     lineParameters lp;
     std::vector<double> x;  // u transformation unknowns, then the point
     double startX, startY;  // the start point handed to the point test
-    double sx, sy;          // vertex 0 on entry: centre of the distance residual
+    double sx, sy;  // vertex 0 on entry: centre of the distance residual
     int *funcalls;
     int *bisections;
     const pointOperations *ops;
@@ -76,8 +73,8 @@ struct lineRun {
 
     int test(double *value)
     {
-        const int r = ops->IsGood(startX, startY, k, n, x.data(), &lp.N, &lp.p, lp.ui.data(),
-                                  lp.ur.data(), 0, value);
+        const int r =
+            ops->IsGood(startX, startY, k, n, x.data(), &lp.N, &lp.p, lp.ui.data(), lp.ur.data(), 0, value);
         lastValue = *value;
         return r;
     }
@@ -154,30 +151,29 @@ struct lineRun {
     }
 };
 
-void logEnd(int row, double gx, double gy, double value, double dist, int funcalls,
-            int bisections, const double *unknowns, int u)
+void logEnd(int row, double gx, double gy, double value, double dist, int funcalls, int bisections,
+            const double *unknowns, int u)
 {
     logfile = std::fopen(kLineLog, "a");
     if (!logfile) return;
     std::fprintf(logfile, "  %6d            ", row);
     logNumber(logfile, gx);
     logNumber(logfile, gy);
-    std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", value, dist,
-                 funcalls, bisections);
+    std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", value, dist, funcalls,
+                 bisections);
     for (int i = 0; i < u; ++i) logNumber(logfile, unknowns[i]);
     std::fprintf(logfile, "\n");
     std::fclose(logfile);
     logfile = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const lineTestLayout afscomputeLineLayout = {buildAfscompute, optimGA};
 
-int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, int *uiparm,
-            double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *count,
-            int *bisections, int *unique, const pointOperations &ops,
-            const lineTestLayout &layout)
+int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, int *uiparm, double *urparm,
+            Vector startPoint, int *funcalls, Matrix unknowns, int *count, int *bisections, int *unique,
+            const pointOperations &ops, const lineTestLayout &layout)
 {
     appendAFSLog("%%\n%% begin test if a certain point is unique or a line of feasible "
                  "solutions exists\n");
@@ -245,8 +241,8 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     vertices[1][0] = gx;
     vertices[1][1] = gy;
     for (int i = 0; i < u; ++i) unknowns[1][i] = kept[static_cast<std::size_t>(i)];
-    logEnd(1, gx, gy, keptValue, std::hypot(gx - vertices[0][0], gy - vertices[0][1]),
-           *funcalls, *bisections - bisectionsAtEntry, unknowns[1], u);
+    logEnd(1, gx, gy, keptValue, std::hypot(gx - vertices[0][0], gy - vertices[0][1]), *funcalls,
+           *bisections - bisectionsAtEntry, unknowns[1], u);
 
     // Second end, against e, from the start point and its unknowns.
     startUnknowns();
@@ -259,8 +255,8 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     vertices[2][0] = gx;
     vertices[2][1] = gy;
     for (int i = 0; i < u; ++i) unknowns[2][i] = kept[static_cast<std::size_t>(i)];
-    logEnd(2, gx, gy, keptValue, std::hypot(gx - vertices[0][0], gy - vertices[0][1]),
-           *funcalls, *bisections - bisectionsAtEntry, unknowns[2], u);
+    logEnd(2, gx, gy, keptValue, std::hypot(gx - vertices[0][0], gy - vertices[0][1]), *funcalls,
+           *bisections - bisectionsAtEntry, unknowns[2], u);
 
     vertices[0][0] = vertices[1][0];
     vertices[0][1] = vertices[1][1];

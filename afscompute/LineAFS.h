@@ -12,20 +12,19 @@
 
 // Working parameters of one line test.
 struct lineParameters {
-    std::vector<int> ui;     // line uiparm (entry 4 = the point-test type of the line test)
+    std::vector<int> ui;  // line uiparm (entry 4 = the point-test type of the line test)
     std::vector<double> ur;  // line urparm
-    int N = 0;               // residuals of the line residual function
-    int p = 0;               // unknowns: u transformation unknowns, then the point
-    int base = 0;            // ur[base] = target distance, ur[base + 1, + 2] = start
-                             // point, ur[base + 3, + 4] = side direction
+    int N = 0;  // residuals of the line residual function
+    int p = 0;  // unknowns: u transformation unknowns, then the point
+    int base = 0;  // ur[base] = target distance, ur[base + 1, + 2] = start
+        // point, ur[base + 3, + 4] = side direction
 };
 
 // How a program lays out its line test: build() fills the line parameters
 // from the caller's uiparm/urparm for u transformation unknowns; the
 // objective is what the genetic-algorithm restarts minimise.
 struct lineTestLayout {
-    void (*build)(int k, int n, int u, const int *uiparm, const double *urparm,
-                  lineParameters &out);
+    void (*build)(int k, int n, int u, const int *uiparm, const double *urparm, lineParameters &out);
     gaObjective objective;
 };
 
@@ -40,10 +39,9 @@ extern const lineTestLayout afscomputeLineLayout;
 // rows 1 and 2 the first u unknowns of the first and of the second end.
 // The walks are capped (a line that does not end is cut at a distance far
 // outside any bounded region).
-int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, int *uiparm,
-            double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *count,
-            int *bisections, int *unique, const pointOperations &ops,
-            const lineTestLayout &layout = afscomputeLineLayout);
+int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, int *uiparm, double *urparm,
+            Vector startPoint, int *funcalls, Matrix unknowns, int *count, int *bisections, int *unique,
+            const pointOperations &ops, const lineTestLayout &layout = afscomputeLineLayout);
 
 // Residual function of point-test type 9 over six unknowns x' = (t0, t1,
 // t2, t3, px, py): the residuals of optimMS with the point (px, py) as first

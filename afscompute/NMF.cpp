@@ -69,7 +69,7 @@ inline double aEntry(const double *R, const double *T, int s, int i, int j)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 void optimNMF(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
               ufparmFunction ufparm)
@@ -152,8 +152,7 @@ double MiMiNMF(int *N, int *p, double *x, int *uiparm, double *urparm)
     return lower(minC, minA);
 }
 
-double runStartTries(const startScheme &scheme, int N, int p, Vector x, int *uiparm,
-                     double *urparm, int J)
+double runStartTries(const startScheme &scheme, int N, int p, Vector x, int *uiparm, double *urparm, int J)
 {
     const int LIV = nl2::livSize(p);
     const int LV = nl2::lvSize(N, p);
@@ -250,8 +249,7 @@ void NMF(int flag)
         const startScheme scheme = {5, tol, tol, 1e-10, 5, optimNMF, MiMiNMF};
         const double m = runStartTries(scheme, N, p, x, uiparm, urparm, J);
         if (!(m > -1e-12))
-            appendAFSLog("%% Warning: No nonnegative start factorisation found, min(NMF): %e.\n",
-                         m);
+            appendAFSLog("%% Warning: No nonnegative start factorisation found, min(NMF): %e.\n", m);
     }
 
     tempfile = std::fopen("wrap/InitNMF.txt", "w");
@@ -270,8 +268,7 @@ void NMF(int flag)
 
     tempfileT = std::fopen("wrap/tim.txt", "w");
     if (tempfileT) {
-        std::fprintf(tempfileT, "%d\n%f", 1,
-                     static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+        std::fprintf(tempfileT, "%d\n%f", 1, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
         std::fclose(tempfileT);
         tempfileT = nullptr;
     }

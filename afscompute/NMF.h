@@ -31,13 +31,12 @@ double MiMiNMF(int *N, int *p, double *x, int *uiparm, double *urparm);
 // above -1e-12 ends the scheme; otherwise the first try with the largest
 // entry is chosen. Leaves the chosen unknowns in x and returns its entry.
 struct startScheme {
-    int tries;                 // at most 6
-    const double *tolC;        // tolerance for C of each try
-    const double *tolA;        // tolerance for A of each try
-    double firstTolerance;     // absolute function tolerance of a try's first run
-    int restarts;              // restarts of a try below -1e-12
+    int tries;  // at most 6
+    const double *tolC;  // tolerance for C of each try
+    const double *tolA;  // tolerance for A of each try
+    double firstTolerance;  // absolute function tolerance of a try's first run
+    int restarts;  // restarts of a try below -1e-12
     residualFunction residual;
     double (*smallest)(int *N, int *p, double *x, int *uiparm, double *urparm);
 };
-double runStartTries(const startScheme &scheme, int N, int p, Vector x, int *uiparm,
-                     double *urparm, int J);
+double runStartTries(const startScheme &scheme, int N, int p, Vector x, int *uiparm, double *urparm, int J);

@@ -51,11 +51,10 @@ inline void rotateRowsUp(Matrix M, int from, int last)
     M[last] = gone;
 }
 
-} // namespace
+}  // namespace
 
-int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x,
-             int *funcalls, int *N, int *u, int *uiparm, double *urparm, double *value,
-             const pointOperations &ops)
+int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, int *funcalls, int *N, int *u,
+             int *uiparm, double *urparm, double *value, const pointOperations &ops)
 {
     const int type = uiparm[4];
     const int U = *u;
@@ -80,16 +79,13 @@ int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x,
     if (!(F0 > FA || F0 > FB)) return r0;
 
     bool takeB;
-    if (type == 2)
-        takeB = FA > FB;
-    else
-        takeB = (rA <= 0 && rB == 1) || (rA == 0 && FB < FA);
+    if (type == 2) takeB = FA > FB;
+    else takeB = (rA <= 0 && rB == 1) || (rA == 0 && FB < FA);
 
     copyUnknowns(x, takeB ? B.data() : A.data(), U);
     *value = takeB ? FB : FA;
     return takeB ? rB : rA;
 }
-
 
 namespace {
 
@@ -116,13 +112,12 @@ void dropExcluded(VectorInt excludedEdges, int edge)
     renumberExcluded(excludedEdges, edge, -1);
 }
 
-} // namespace
+}  // namespace
 
-double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit,
-                double boundprec, int maxfuncalls, int *state, Vector x, int *N, int *u,
-                int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-                int *removalFlag, int h, int flag, int *bisections, VectorInt excludedEdges,
-                const pointOperations &ops)
+double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit, double boundprec,
+                int maxfuncalls, int *state, Vector x, int *N, int *u, int *uiparm, double *urparm,
+                int *funcalls, Matrix unknowns, Vector gains, int *removalFlag, int h, int flag,
+                int *bisections, VectorInt excludedEdges, const pointOperations &ops)
 {
     const int type = uiparm[4];
     const int U = *u;
@@ -191,8 +186,7 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
         // inner bound, a single point test otherwise.
         auto probe = [&](double *P, double *val) {
             if (type == 2)
-                return ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm,
-                                    val, ops);
+                return ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm, val, ops);
             const int res = ops.IsGood(P[0], P[1], k, n, x, N, u, uiparm, urparm, 0, val);
             *funcalls += 1;
             return res;
@@ -263,8 +257,7 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
                     O[1] = P[1];
                     P[0] = T[0] - s * qx;
                     P[1] = T[1] - s * qy;
-                    r = ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm,
-                                     &v, ops);
+                    r = ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm, &v, ops);
                     if (r == -1) {
                         appendRunLog(files,
                                      " Warning (4): Too large stepsize for concave inflation. "
@@ -333,8 +326,8 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
             std::fprintf(logfile, "  %6d   %6d   ", count, a);
             writeLogNumber(logfile, G[0]);
             writeLogNumber(logfile, G[1]);
-            std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", Gv, gain,
-                         measure, gains[a], *funcalls, *bisections - bisectionsAtEntry);
+            std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", Gv, gain, measure, gains[a],
+                         *funcalls, *bisections - bisectionsAtEntry);
             if (type != 8 && ops.logUnknowns)
                 for (int m = 0; m < U; ++m) writeLogNumber(logfile, x[m]);
             std::fprintf(logfile, "\n");

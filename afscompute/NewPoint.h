@@ -30,9 +30,8 @@ void XStart(Vector x, Matrix store, int i, int j);
 // repeated from both neighbours' unknowns when it reports that no feasible
 // factorisation was found; the better retry is accepted. Leaves the accepted
 // unknowns in x (u entries) and the accepted value in *value.
-int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x,
-             int *funcalls, int *N, int *u, int *uiparm, double *urparm, double *value,
-             const pointOperations &ops);
+int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, int *funcalls, int *N, int *u,
+             int *uiparm, double *urparm, double *value, const pointOperations &ops);
 
 // One inflation step on the polygon of count vertices (lengths measured by
 // Laenge just before). state: 1 done (measure below stopcrit), -2 the
@@ -40,11 +39,10 @@ int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x,
 // made; removalFlag 1 when the vertex count did not grow. h and flag weight
 // the trial point on the chosen edge (1 and 0 on a first call). Returns the
 // stopping measure.
-double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit,
-                double boundprec, int maxfuncalls, int *state, Vector x, int *N, int *u,
-                int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-                int *removalFlag, int h, int flag, int *bisections, VectorInt excludedEdges,
-                const pointOperations &ops);
+double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit, double boundprec,
+                int maxfuncalls, int *state, Vector x, int *N, int *u, int *uiparm, double *urparm,
+                int *funcalls, Matrix unknowns, Vector gains, int *removalFlag, int h, int flag,
+                int *bisections, VectorInt excludedEdges, const pointOperations &ops);
 
 namespace newpoint_detail {
 
@@ -52,4 +50,4 @@ namespace newpoint_detail {
 // entered, 0 when it was already there.
 int excludeEdge(VectorInt excludedEdges, int edge);
 
-} // namespace newpoint_detail
+}  // namespace newpoint_detail

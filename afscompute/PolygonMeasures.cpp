@@ -14,7 +14,7 @@ inline double dist2(double ax, double ay, double bx, double by)
     return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
 
-} // namespace
+}  // namespace
 
 void Laenge(Matrix polygon, int count, Vector lengths)
 {
@@ -98,4 +98,4 @@ int excludeEdge(VectorInt excludedEdges, int edge)
     return 1;
 }
 
-} // namespace newpoint_detail
+}  // namespace newpoint_detail

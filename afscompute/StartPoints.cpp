@@ -22,11 +22,11 @@ inline void copyUnknowns(double *to, const double *from, int u)
     for (int m = 0; m < u; ++m) to[m] = from[m];
 }
 
-} // namespace
+}  // namespace
 
-int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u,
-                int *uiparm, double *urparm, Vector startPoint, int *funcalls,
-                Matrix unknowns, int *bisections, int *lineFlag, const pointOperations &ops)
+int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u, int *uiparm,
+                double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *bisections,
+                int *lineFlag, const pointOperations &ops)
 {
     const int type = uiparm[4];
     const int U = *u;
@@ -34,12 +34,10 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
 
     // The start point itself.
     double startValue = NAN;
-    int last = ops.IsGood(startPoint[0], startPoint[1], k, n, x, N, u, uiparm, urparm, 0,
-                          &startValue);
+    int last = ops.IsGood(startPoint[0], startPoint[1], k, n, x, N, u, uiparm, urparm, 0, &startValue);
     *funcalls += 1;
     if (last < 1) {
-        appendRunLog(files, " Initial point not valid, isg: %d, val: %15.15e\n", last,
-                     startValue);
+        appendRunLog(files, " Initial point not valid, isg: %d, val: %15.15e\n", last, startValue);
         return -1;
     }
 
@@ -59,8 +57,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
     auto test = [&](const double *P, int retry, double *val, bool vertexTest) {
         double Pm[2] = {P[0], P[1]};
         if (vertexTest && t == 2 && type == 2) {
-            last = ops.Security(Pm, k, n, unknowns, 0, 1, x, funcalls, N, u, uiparm, urparm,
-                                val, ops);
+            last = ops.Security(Pm, k, n, unknowns, 0, 1, x, funcalls, N, u, uiparm, urparm, val, ops);
         } else {
             last = ops.IsGood(Pm[0], Pm[1], k, n, x, N, u, uiparm, urparm, retry, val);
             *funcalls += 1;
@@ -77,8 +74,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         // Vertices 0 and 1 fell together: search vertex 1 again.
         bool thirdVertex = (t == 2);
         if (thirdVertex && d1(vertices[0], vertices[1]) < 1e-7) {
-            if (i != 0)
-                appendRunLog(files, " Warning (1): %d attempts are ignored at the start.\n", i);
+            if (i != 0) appendRunLog(files, " Warning (1): %d attempts are ignored at the start.\n", i);
             ++i;
             t = 1;
             thirdVertex = false;
@@ -87,8 +83,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         double pass[2], fail[2], P[2], dir[2], s, v = 0.0;
         bool march = false;
         if (thirdVertex) {
-            double M[2] = {(vertices[0][0] + vertices[1][0]) / 2,
-                           (vertices[0][1] + vertices[1][1]) / 2};
+            double M[2] = {(vertices[0][0] + vertices[1][0]) / 2, (vertices[0][1] + vertices[1][1]) / 2};
             s = dist(vertices[0], M);
             S[0] = M[0];
             S[1] = M[1];
@@ -256,9 +251,8 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
             std::fprintf(logfile, "  %6d            ", t);
             writeLogNumber(logfile, vertices[t][0]);
             writeLogNumber(logfile, vertices[t][1]);
-            std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ",
-                         bestValue, dist(vertices[t], S), *funcalls,
-                         *bisections - bisectionsAtEntry);
+            std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", bestValue,
+                         dist(vertices[t], S), *funcalls, *bisections - bisectionsAtEntry);
             if (type != 8 && ops.logUnknowns)
                 for (int m = 0; m < U; ++m) writeLogNumber(logfile, unknowns[t][m]);
             std::fprintf(logfile, "\n");

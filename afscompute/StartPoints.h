@@ -10,9 +10,9 @@
 // triangle and rows 0..2 of unknowns the unknowns at which each vertex
 // passed, line flag 0. Result 0: no triangle, vertex 0 = startPoint, line
 // flag 1. Result -1: the start point fails its test; nothing else changed.
-int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u,
-                int *uiparm, double *urparm, Vector startPoint, int *funcalls,
-                Matrix unknowns, int *bisections, int *lineFlag, const pointOperations &ops);
+int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u, int *uiparm,
+                double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *bisections,
+                int *lineFlag, const pointOperations &ops);
 
 namespace startpoints_detail {
 
@@ -20,4 +20,4 @@ namespace startpoints_detail {
 // there as at a failing point (a feasible direction without end).
 constexpr int kMaxMarchProbes = 10000;
 
-} // namespace startpoints_detail
+}  // namespace startpoints_detail

@@ -46,9 +46,9 @@ void writeLogPrefix(FILE *f, const programFiles &files)
     }
 }
 
-void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s,
-                    int maxedges, int maxfuncalls, double funcprec, double stopcrit,
-                    double boundprec, double negC, double negA)
+void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s, int maxedges,
+                    int maxfuncalls, double funcprec, double stopcrit, double boundprec, double negC,
+                    double negA)
 {
     const auto rule = [f] {
         for (int i = 0; i < 47; ++i) std::fputc('%', f);
@@ -105,10 +105,8 @@ void appendRunLog(const programFiles &files, const char *format, ...)
 
 void writeLogNumber(FILE *f, double v)
 {
-    if (v >= 0)
-        std::fprintf(f, " %4.4e   ", v);
-    else
-        std::fprintf(f, "%4.4e   ", v);
+    if (v >= 0) std::fprintf(f, " %4.4e   ", v);
+    else std::fprintf(f, "%4.4e   ", v);
 }
 
 polygonSet isPolygonSet(int M, int cols)

@@ -30,9 +30,9 @@ void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm);
 // The literals that differ between the programs sharing the polygon modules.
 struct programFiles {
     const char *parameterFile;  // "wrap/allg.txt"
-    const char *runLog;         // "wrap/AFScomputation.log"
-    const char *logPrefix;      // line prefix as a printf format: "%%" prints "%"
-    const char *resultFile;     // "wrap/AFS.txt"
+    const char *runLog;  // "wrap/AFScomputation.log"
+    const char *logPrefix;  // line prefix as a printf format: "%%" prints "%"
+    const char *resultFile;  // "wrap/AFS.txt"
 };
 
 // programFiles of afscompute.
@@ -41,26 +41,25 @@ extern const programFiles afscomputeFiles;
 // Writes the run log's header up to the parameter lines (banner, start time,
 // mode, sizes, tolerances, precisions and limits) into f, each line after
 // the banner behind the program's log prefix.
-void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s,
-                    int maxedges, int maxfuncalls, double funcprec, double stopcrit,
-                    double boundprec, double negC, double negA);
+void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s, int maxedges,
+                    int maxfuncalls, double funcprec, double stopcrit, double boundprec, double negC,
+                    double negA);
 
 // Opens files.runLog for appending through `logfile`, writes the printed log
 // prefix, then the formatted text, and closes the log again. Writes nothing
 // when the log cannot be opened.
-void appendRunLog(const programFiles &files, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+void appendRunLog(const programFiles &files, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Appends text as it stands (no prefix, no formatting) to files.runLog.
 void appendRunLogText(const programFiles &files, const std::string &text);
 
 // Sizes beyond these cannot be stored or indexed by the programs' arrays.
 namespace afs_limits {
-constexpr long long kMaxSize = 10000000;          // spectra, channels
+constexpr long long kMaxSize = 10000000;  // spectra, channels
 constexpr long long kMaxComponents = 100;
 constexpr long long kMaxEdges = 1000000;
 constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
-} // namespace afs_limits
+}  // namespace afs_limits
 
 // Opens files.runLog for appending through `logfile` (null when it cannot be
 // opened); closeRunLog closes it again.
@@ -95,7 +94,7 @@ void dummy();
 // by every run, component and mode of the run. The function-call limit of the
 // parameter file is one budget for all of them.
 struct runCounters {
-    int funcalls = 0;    // point tests made
+    int funcalls = 0;  // point tests made
     int bisections = 0;  // bisection probes made
 };
 
@@ -107,31 +106,28 @@ struct pointOperations;
 // result), residual and unknown counts, parameter vectors, the retry flag
 // and the value F on which a pass was judged. Result 1 pass, 0 fail,
 // -1 invalid.
-typedef int (*isGoodFunction)(double x, double y, int k, int n, Vector t, int *N, int *p,
-                              int *uiparm, double *urparm, int retry, double *F);
+typedef int (*isGoodFunction)(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
+                              double *urparm, int retry, double *F);
 
 // Vertex test of a candidate point lying between stored vertices i and j:
 // leaves the accepted unknowns in x and the accepted value in *value.
-typedef int (*securityFunction)(Vector point, int k, int n, Matrix store, int i, int j,
-                                Vector x, int *funcalls, int *N, int *u, int *uiparm,
-                                double *urparm, double *value, const pointOperations &ops);
+typedef int (*securityFunction)(Vector point, int k, int n, Matrix store, int i, int j, Vector x,
+                                int *funcalls, int *N, int *u, int *uiparm, double *urparm, double *value,
+                                const pointOperations &ops);
 
 // Initial triangle around startPoint: 1 found, 0 none (line flag raised),
 // -1 start point not valid.
-typedef int (*startPointsFunction)(int k, int n, Matrix vertices, double boundprec, Vector x,
-                                   int *N, int *u, int *uiparm, double *urparm,
-                                   Vector startPoint, int *funcalls, Matrix unknowns,
-                                   int *bisections, int *lineFlag,
+typedef int (*startPointsFunction)(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u,
+                                   int *uiparm, double *urparm, Vector startPoint, int *funcalls,
+                                   Matrix unknowns, int *bisections, int *lineFlag,
                                    const pointOperations &ops);
 
 // One inflation step; returns the stopping measure.
-typedef double (*newPointFunction)(int k, int n, Matrix vertices, int count, Vector lengths,
-                                   double stopcrit, double boundprec, int maxfuncalls,
-                                   int *state, Vector x, int *N, int *u, int *uiparm,
-                                   double *urparm, int *funcalls, Matrix unknowns,
-                                   Vector gains, int *removalFlag, int h, int flag,
-                                   int *bisections, VectorInt excludedEdges,
-                                   const pointOperations &ops);
+typedef double (*newPointFunction)(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit,
+                                   double boundprec, int maxfuncalls, int *state, Vector x, int *N, int *u,
+                                   int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+                                   int *removalFlag, int h, int flag, int *bisections,
+                                   VectorInt excludedEdges, const pointOperations &ops);
 
 // The point operations a program binds for the polygon modules.
 struct pointOperations {
@@ -139,8 +135,8 @@ struct pointOperations {
     securityFunction Security;
     startPointsFunction StartPoints;
     newPointFunction NewPoint;
-    int unknownsPerVertex;         // columns of the unknowns store (4 here)
-    const programFiles *files;     // log of the inflation rows and warnings
+    int unknownsPerVertex;  // columns of the unknowns store (4 here)
+    const programFiles *files;  // log of the inflation rows and warnings
     // Program switches of StartPoints and NewPoint (the defaults are those
     // of afscompute): the growth of the outward march of an inflation step
     // after its first probe, s += marchIncrement * d; and whether the log
@@ -159,8 +155,8 @@ extern const pointOperations afscomputeOperations;
 // scratch settings arrays of the call, handed in by IsGood from its reused
 // buffer; the stage fills them afresh (except for the second run of the
 // inner-bound retry). Defined beside the residual functions (optimMS.cpp).
-int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p,
-                      int *uiparm, double *urparm, int retry, double *F, int *IV, double *V);
+int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
+                      double *urparm, int retry, double *F, int *IV, double *V);
 
 // ------------------------------------------------------------------ polygon storage
 

@@ -29,19 +29,20 @@ void closeParameterFile()
 // One value; a failed conversion leaves the variable as it was.
 void readInt(int *v)
 {
-    if (std::fscanf(tempfile, "%d", v) != 1) { /* keeps its value */ }
+    if (std::fscanf(tempfile, "%d", v) != 1) { /* keeps its value */
+    }
 }
 
 void readDouble(double *v)
 {
-    if (std::fscanf(tempfile, "%le", v) != 1) { /* keeps its value */ }
+    if (std::fscanf(tempfile, "%le", v) != 1) { /* keeps its value */
+    }
 }
 
-} // namespace
+}  // namespace
 
-void einlesen(const programFiles &files, int *k, int *n, int *s, int *maxedges,
-              int *maxfuncalls, double *funcprec, double *stopcrit, double *boundprec,
-              double *negC, double *negA, int mode)
+void einlesen(const programFiles &files, int *k, int *n, int *s, int *maxedges, int *maxfuncalls,
+              double *funcprec, double *stopcrit, double *boundprec, double *negC, double *negA, int mode)
 {
     openParameterFile(files.parameterFile);
     readInt(k);

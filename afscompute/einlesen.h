@@ -8,9 +8,8 @@
 // files.parameterFile. A value that cannot be read keeps its variable. A
 // missing parameter file appends the missing-file warning to
 // wrap/AFScomputation.log and ends the process with status 1.
-void einlesen(const programFiles &files, int *k, int *n, int *s, int *maxedges,
-              int *maxfuncalls, double *funcprec, double *stopcrit, double *boundprec,
-              double *negC, double *negA, int mode);
+void einlesen(const programFiles &files, int *k, int *n, int *s, int *maxedges, int *maxfuncalls,
+              double *funcprec, double *stopcrit, double *boundprec, double *negC, double *negA, int mode);
 
 // Reads four integers a, b, c, d ("%d") from wrap/allg.txt (layout of the
 // start factorisation); a missing file as in einlesen.

@@ -22,7 +22,14 @@ namespace {
 bool acceptedMode(int mode)
 {
     switch (mode) {
-    case -1: case 0: case 1: case 2: case 3: case 4: case 5: case 8:
+    case -1:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 8:
         return true;
     default:
         return false;
@@ -32,7 +39,10 @@ bool acceptedMode(int mode)
 using namespace afs_limits;
 
 // Appends text to the run log (created or kept by the caller).
-void logLine(const std::string &text) { appendRunLogText(afscomputeFiles, text); }
+void logLine(const std::string &text)
+{
+    appendRunLogText(afscomputeFiles, text);
+}
 
 std::string format(const char *fmt, long long v)
 {
@@ -50,11 +60,9 @@ std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double bou
     const bool lockMode = (mode == 5 || mode == 8);
     const int minSize = (polygonMode || (lockMode && s == 3)) ? 1 : 0;
     if (k < minSize) w += format("%% Warning: The number of spectra (%lld) is not valid.\n", k);
-    else if (k > kMaxSize)
-        w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
+    else if (k > kMaxSize) w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
     if (n < minSize) w += format("%% Warning: The number of channels (%lld) is not valid.\n", n);
-    else if (n > kMaxSize)
-        w += format("%% Warning: The number of channels (%lld) is too large.\n", n);
+    else if (n > kMaxSize) w += format("%% Warning: The number of channels (%lld) is too large.\n", n);
     if ((polygonMode && s != 3) || (mode == -1 && s < 2) || s < 0)
         w += format("%% Warning: The number of components (%lld) is not valid.\n", s);
     else if (s > kMaxComponents)
@@ -63,8 +71,7 @@ std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double bou
         w += format("%% Warning: The maximal number of edges (%lld) is too large.\n", maxedges);
     if (!(boundprec > 0) || boundprec > 1e300) {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "%% Warning: The boundary precision (%e) is not valid.\n",
-                      boundprec);
+        std::snprintf(buf, sizeof buf, "%% Warning: The boundary precision (%e) is not valid.\n", boundprec);
         w += buf;
     }
     if (w.empty()) {
@@ -76,37 +83,33 @@ std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double bou
         const long long LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
         const bool pointTests = polygonMode || (lockMode && s == 3);
         if (params > kMaxSolverArray || (pointTests && LV > kMaxSolverArray)) {
-            if (k >= n)
-                w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
-            else
-                w += format("%% Warning: The number of channels (%lld) is too large.\n", n);
+            if (k >= n) w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
+            else w += format("%% Warning: The number of channels (%lld) is too large.\n", n);
         }
     }
     return w;
 }
 
-void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls,
-                    double funcprec, double stopcrit, double boundprec, double negC,
-                    double negA)
+void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls, double funcprec,
+                    double stopcrit, double boundprec, double negC, double negA)
 {
     logfile = std::fopen(afscomputeFiles.runLog, "w");
     if (!logfile) return;
-    writeRunHeader(logfile, afscomputeFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec,
-                   stopcrit, boundprec, negC, negA);
+    writeRunHeader(logfile, afscomputeFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit,
+                   boundprec, negC, negA);
     std::fclose(logfile);
     logfile = nullptr;
 }
 
 // Mode 4: one boundary polygon per component, started from that
 // component's row of T.
-void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, double boundprec,
-                   int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p,
-                   int *uiparm, double *urparm, int mode, runCounters &counters)
+void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, double boundprec, int maxedges,
+                   int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
+                   int mode, runCounters &counters)
 {
     const programFiles &files = afscomputeFiles;
     const pointOperations &ops = afscomputeOperations;
-    static const char *const kUnknownsFiles[3] = {"wrap/AFScor1.txt", "wrap/AFScor2.txt",
-                                                  "wrap/AFScor3.txt"};
+    static const char *const kUnknownsFiles[3] = {"wrap/AFScor1.txt", "wrap/AFScor2.txt", "wrap/AFScor3.txt"};
     int endFlag = 1;
     int points[3] = {0, 0, 0};
     Matrix copies[3] = {nullptr, nullptr, nullptr};
@@ -131,13 +134,13 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
         int lineFlag = 0;
         // Edge numbers of an earlier polygon name nothing in this one.
         poly.excludedEdges[0] = 0;
-        const int info = ops.StartPoints(k, n, V, boundprec, t, N, p, uiparm, urparm,
-                                         startPoint, &counters.funcalls, poly.unknowns,
-                                         &counters.bisections, &lineFlag, ops);
+        const int info =
+            ops.StartPoints(k, n, V, boundprec, t, N, p, uiparm, urparm, startPoint, &counters.funcalls,
+                            poly.unknowns, &counters.bisections, &lineFlag, ops);
         int count = 3;
         if (lineFlag == 1) {
-            LineAFS(k, n, V, boundprec, t, *p, uiparm, urparm, startPoint, &counters.funcalls,
-                    poly.unknowns, &count, &counters.bisections, &lineFlag, ops);
+            LineAFS(k, n, V, boundprec, t, *p, uiparm, urparm, startPoint, &counters.funcalls, poly.unknowns,
+                    &count, &counters.bisections, &lineFlag, ops);
             V[count][0] = V[0][0];
             V[count][1] = V[0][1];
         } else if (info < 1) {
@@ -150,11 +153,10 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
             count = info;
         } else {
             int limitReached = 0;
-            count = inflatePolygon(k, n, V, poly.lengths, stopcrit, boundprec, maxedges,
-                                   maxfuncalls, t, N, p, uiparm, urparm, &counters.funcalls,
-                                   poly.unknowns, poly.gains, poly.stepValues,
-                                   &counters.bisections, poly.excludedEdges, files, ops,
-                                   &limitReached);
+            count =
+                inflatePolygon(k, n, V, poly.lengths, stopcrit, boundprec, maxedges, maxfuncalls, t, N, p,
+                               uiparm, urparm, &counters.funcalls, poly.unknowns, poly.gains, poly.stepValues,
+                               &counters.bisections, poly.excludedEdges, files, ops, &limitReached);
             if (limitReached) endFlag = -2;
             V[count][0] = V[0][0];
             V[count][1] = V[0][1];
@@ -171,8 +173,8 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
     }
 
     tempfile = openOutputFile(files.resultFile);
-    std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n%d %d\n%d %d\n", 1, endFlag, 2, points[0],
-                 points[1], points[2], counters.funcalls, counters.bisections, 0, 0);
+    std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n%d %d\n%d %d\n", 1, endFlag, 2, points[0], points[1],
+                 points[2], counters.funcalls, counters.bisections, 0, 0);
     for (int c = 0; c < 3; ++c)
         for (int m = 0; m < points[c]; ++m)
             std::fprintf(tempfile, "%15.15e %15.15e\n", copies[c][m][0], copies[c][m][1]);
@@ -181,7 +183,7 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
     for (int c = 0; c < 3; ++c) clearMatrix(copies[c], copyRows[c]);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -201,36 +203,32 @@ int main(int argc, char **argv)
 
     int k = 0, n = 0, s = 0, maxedges = 3, maxfuncalls = 300;
     double funcprec = 1e-10, stopcrit = 1e-3, boundprec = 1e-3, negC = -1e-12, negA = -1e-12;
-    einlesen(afscomputeFiles, &k, &n, &s, &maxedges, &maxfuncalls, &funcprec, &stopcrit,
-             &boundprec, &negC, &negA, mode);
+    einlesen(afscomputeFiles, &k, &n, &s, &maxedges, &maxfuncalls, &funcprec, &stopcrit, &boundprec, &negC,
+             &negA, mode);
 
     if ((mode == 3 || mode == 4) && s == 2) mode = -1;
 
     // Warnings of a run with its own log header are written behind it.
     std::string lateWarnings;
     if (maxedges <= 2) {
-        const std::string w =
-            format("%% Warning: Value for max edges is set from %lld to 3.\n", maxedges);
-        if (mode > 0)
-            lateWarnings += w;
-        else
-            logLine(w);
+        const std::string w = format("%% Warning: Value for max edges is set from %lld to 3.\n", maxedges);
+        if (mode > 0) lateWarnings += w;
+        else logLine(w);
         maxedges = 3;
     }
 
     const std::string problems = sizeProblems(mode, k, n, s, maxedges, boundprec);
     if (!problems.empty()) {
         if (mode > 0) {
-            writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit,
-                           boundprec, negC, negA);
+            writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);
             logLine(lateWarnings);
         }
         logLine(problems);
         return 1;
     }
     if ((mode == 5 || mode == 8) && s != 3)
-        lateWarnings += format(
-            "%% Warning: The number of components (%lld) is not 3. Nothing is computed.\n", s);
+        lateWarnings +=
+            format("%% Warning: The number of components (%lld) is not 3. Nothing is computed.\n", s);
 
     // Counts of the point tests (only the modes with point tests use them;
     // the size checks above keep them in range there).
@@ -260,8 +258,7 @@ int main(int argc, char **argv)
     urparm[J + 4] = funcprec;
 
     if (mode > 0) {
-        writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec,
-                       negC, negA);
+        writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);
         if (!lateWarnings.empty()) logLine(lateWarnings);
     }
 
@@ -269,8 +266,8 @@ int main(int argc, char **argv)
     switch (mode) {
     case -1:
         getMatrix("wrap/InitT.txt", s, s, T);
-        CompAFS4Two(k, n, L, R, negA, negC, funcprec, boundprec, maxfuncalls,
-                    &counters.funcalls, &counters.bisections);
+        CompAFS4Two(k, n, L, R, negA, negC, funcprec, boundprec, maxfuncalls, &counters.funcalls,
+                    &counters.bisections);
         break;
     case 1:
     case 2:
@@ -280,24 +277,21 @@ int main(int argc, char **argv)
         t[1] = T[2][1];
         t[2] = T[1][2];
         t[3] = T[2][2];
-        BOUND_MODES(mode, k, n, poly, stopcrit, boundprec, maxedges, maxfuncalls, t,
-                    startPoint, &N, &p, uiparm, urparm, counters, afscomputeFiles,
-                    afscomputeOperations);
+        BOUND_MODES(mode, k, n, poly, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint, &N, &p,
+                    uiparm, urparm, counters, afscomputeFiles, afscomputeOperations);
         break;
     case 4:
         getMatrix("wrap/InitT.txt", s, s, T);
-        componentLoop(k, n, T, poly, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint,
-                      &N, &p, uiparm, urparm, mode, counters);
+        componentLoop(k, n, T, poly, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint, &N, &p,
+                      uiparm, urparm, mode, counters);
         break;
     case 5:
         if (s == 3)
-            ExpertMode(k, n, 3, L, R, negA, negC, funcprec, stopcrit, boundprec, maxedges,
-                       maxfuncalls);
+            ExpertMode(k, n, 3, L, R, negA, negC, funcprec, stopcrit, boundprec, maxedges, maxfuncalls);
         break;
     case 8:
         if (s == 3)
-            ExpertMode2(k, n, 3, L, R, negA, negC, funcprec, stopcrit, boundprec, maxedges,
-                        maxfuncalls);
+            ExpertMode2(k, n, 3, L, R, negA, negC, funcprec, stopcrit, boundprec, maxedges, maxfuncalls);
         break;
     default:
         break;

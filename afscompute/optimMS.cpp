@@ -43,8 +43,7 @@ void cResiduals(int k, const double *L, const double *Ti, double tol, double *r)
     }
 }
 
-void aRowResiduals(int n, const double *R, double a, double b, double tol, double *out,
-                   int stride)
+void aRowResiduals(int n, const double *R, double a, double b, double tol, double *out, int stride)
 {
     double m = 1e-10;
     for (int j = 0; j < n; ++j) {
@@ -61,8 +60,7 @@ void identityResiduals(const double *Ti, const double *T, double *r)
 {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const double v =
-                Ti[3 * i] * T[j] + Ti[3 * i + 1] * T[3 + j] + Ti[3 * i + 2] * T[6 + j];
+            const double v = Ti[3 * i] * T[j] + Ti[3 * i + 1] * T[3 + j] + Ti[3 * i + 2] * T[6 + j];
             r[3 * i + j] = (i == j) ? v - 1.0 : v;
         }
 }
@@ -75,8 +73,8 @@ void finiteOr100(int N, double *r)
     for (int i = 0; i < N; ++i) r[i] = (std::fabs(r[i]) <= big) ? r[i] : 100.0;
 }
 
-double smallestRelativeEntry(int k, int n, const double *L, const double *R,
-                             const double *T, const double *Ti)
+double smallestRelativeEntry(int k, int n, const double *L, const double *R, const double *T,
+                             const double *Ti)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double minC = inf, minA = inf;
@@ -114,7 +112,7 @@ double smallestRelativeEntry(int k, int n, const double *L, const double *R,
     return lower(minC, minA);
 }
 
-} // namespace afs3
+}  // namespace afs3
 
 void appendAFSLog(const char *format, ...)
 {
@@ -147,10 +145,8 @@ void pinv3(const double *T, double *Ti)
         // the pseudo-inverse up to rounding.
         double nT = 0.0, nI = 0.0;
         for (int i = 0; i < 3; ++i) {
-            nT = std::fmax(nT, std::fabs(T[3 * i]) + std::fabs(T[3 * i + 1]) +
-                                   std::fabs(T[3 * i + 2]));
-            nI = std::fmax(nI, std::fabs(inv[3 * i]) + std::fabs(inv[3 * i + 1]) +
-                                   std::fabs(inv[3 * i + 2]));
+            nT = std::fmax(nT, std::fabs(T[3 * i]) + std::fabs(T[3 * i + 1]) + std::fabs(T[3 * i + 2]));
+            nI = std::fmax(nI, std::fabs(inv[3 * i]) + std::fabs(inv[3 * i + 1]) + std::fabs(inv[3 * i + 2]));
         }
         const double cond = nT * nI;
         if (std::isfinite(cond) && cond < 1e8) {
@@ -175,8 +171,7 @@ void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double 
     const int k = uiparm[0], n = uiparm[1];
     const int J = 3 * (k + n);
     const double negC = urparm[J], negA = urparm[J + 1];
-    const double T[9] = {1.0, urparm[J + 2], urparm[J + 3], 1.0, t[0],
-                         t[2], 1.0, t[1], t[3]};
+    const double T[9] = {1.0, urparm[J + 2], urparm[J + 3], 1.0, t[0], t[2], 1.0, t[1], t[3]};
     double Ti[9];
     pinv3(T, Ti);
     afs3::cResiduals(k, urparm, Ti, negC, r);
@@ -213,8 +208,7 @@ double squares(const std::vector<double> &r, int N)
 
 // Type 8: both other rows of T are locked, so the point alone decides; one
 // evaluation of optimNMF at (x, f1x, f2x, y, f1y, f2y), no solver.
-int lockTwoTest(double x, double y, int k, int n, int *N, int *p, int *uiparm,
-                double *urparm, double *F)
+int lockTwoTest(double x, double y, int k, int n, int *N, int *p, int *uiparm, double *urparm, double *F)
 {
     const int J = 3 * (k + n);
     double six[6] = {x, urparm[J + 5], urparm[J + 7], y, urparm[J + 6], urparm[J + 8]};
@@ -226,10 +220,9 @@ int lockTwoTest(double x, double y, int k, int n, int *N, int *p, int *uiparm,
     return (*F <= 10.0 * urparm[J + 4]) ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
-double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm,
-                    double *urparm)
+double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm, double *urparm)
 {
     const int m = *N > 0 ? *N : 0;
     if (objectiveResiduals.size() < static_cast<std::size_t>(m)) objectiveResiduals.resize(m);
@@ -238,16 +231,24 @@ double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm,
     return squares(objectiveResiduals, m);
 }
 
-double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm,
-                     double *urparm)
+double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm, double *urparm)
 {
     residualFunction f = fallback;
     switch (uiparm[4]) {
-    case 0: f = optimNMF; break;
-    case 5: f = optimNMFExpert; break;
-    case 8: f = optimNMFExpert2; break;
-    case 9: f = optimLine; break;
-    default: break;
+    case 0:
+        f = optimNMF;
+        break;
+    case 5:
+        f = optimNMFExpert;
+        break;
+    case 8:
+        f = optimNMFExpert2;
+        break;
+    case 9:
+        f = optimLine;
+        break;
+    default:
+        break;
     }
     return sumOfSquares(f, m, p, t, uiparm, urparm);
 }
@@ -257,8 +258,8 @@ double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm)
     return optimGASelect(optimMS, m, p, t, uiparm, urparm);
 }
 
-int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p,
-                      int *uiparm, double *urparm, int retry, double *F, int *IV, double *V)
+int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
+                      double *urparm, int retry, double *F, int *IV, double *V)
 {
     const int J = 3 * (k + n);
     const double funcprec = urparm[J + 4];

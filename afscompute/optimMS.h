@@ -29,16 +29,14 @@ void mydfault(int LIV, int LV, int *IV, double *V, double tolerance);
 // full sum of the m squared residuals. Types 0, 5, 8 and 9 choose optimNMF,
 // optimNMFExpert, optimNMFExpert2 and optimLine; every other type chooses
 // `fallback`, the program's own point residual.
-double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm,
-                     double *urparm);
+double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm, double *urparm);
 
 // The selector bound for afscompute: fallback optimMS.
 double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm);
 
 // Sum of squares of the N residuals of `f` at x (nf = 1, ufparm = dummy), in
 // index order; reuses one residual buffer per thread.
-double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm,
-                    double *urparm);
+double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm, double *urparm);
 
 // Pseudo-inverse of the 3 x 3 matrix T (row-major, T[3 * i + j]) into Ti.
 // A well-conditioned T is inverted in closed form (the pseudo-inverse equals
@@ -53,8 +51,14 @@ namespace afs3 {
 
 // Inline minimum and maximum with the toolkit's tie and NaN rules:
 // lower(a, b) is b when a >= b, else a; upper(a, b) is b when b >= a, else a.
-inline double lower(double a, double b) { return a >= b ? b : a; }
-inline double upper(double a, double b) { return b >= a ? b : a; }
+inline double lower(double a, double b)
+{
+    return a >= b ? b : a;
+}
+inline double upper(double a, double b)
+{
+    return b >= a ? b : a;
+}
 
 // Relative negativity residuals of C = L Ti for three components, C row by
 // row: r[3j + i] = lower(0, C(j, i) / max(1e-10, max_j C(j, i)) - tol), the
@@ -65,8 +69,7 @@ void cResiduals(int k, const double *L, const double *Ti, double tol, double *r)
 // Relative negativity residuals of row i of A = T R: out[stride * j] =
 // lower(0, A(i, j) / max(1e-10, max_j A(i, j)) - tol), with the row
 // (1, a, b) of T; R column by column (3 values per channel).
-void aRowResiduals(int n, const double *R, double a, double b, double tol, double *out,
-                   int stride);
+void aRowResiduals(int n, const double *R, double a, double b, double tol, double *out, int stride);
 
 // The nine entries of Ti T - I row by row into r[0 .. 8].
 void identityResiduals(const double *Ti, const double *T, double *r);
@@ -77,7 +80,7 @@ void finiteOr100(int N, double *r);
 // Smallest relative entry over C = L Ti (all three columns) and A = T R
 // (all three rows); +inf with no entries, -inf when a relative entry is not
 // a finite number.
-double smallestRelativeEntry(int k, int n, const double *L, const double *R,
-                             const double *T, const double *Ti);
+double smallestRelativeEntry(int k, int n, const double *L, const double *R, const double *T,
+                             const double *Ti);
 
-} // namespace afs3
+}  // namespace afs3

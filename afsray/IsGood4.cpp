@@ -20,7 +20,10 @@ inline bool finite3(double a, double b, double c)
 }
 
 // min(0, v); a value that is not a number stays so (it becomes 100 later).
-inline double negativePart(double v) { return v >= 0.0 ? 0.0 : v; }
+inline double negativePart(double v)
+{
+    return v >= 0.0 ? 0.0 : v;
+}
 
 }  // namespace
 
@@ -42,8 +45,7 @@ void mydfault(int LIV, int LV, int *IV, double *V, double afctol)
     nl2::programTuning(V, afctol);
 }
 
-void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC,
-                    double *r)
+void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC, double *r)
 {
     for (int i = 0; i < s4; ++i) {
         double g = 1e-10;
@@ -57,8 +59,8 @@ void cResidualBlock(const double *L, int k, const double (*S)[kComponents], doub
     }
 }
 
-void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow,
-                    double epsA, double *r)
+void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow, double epsA,
+                    double *r)
 {
     const int rows = s4 - firstRow;
     for (int i = firstRow; i < s4; ++i) {
@@ -77,24 +79,21 @@ void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int 
     }
 }
 
-void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents],
-                           double *r)
+void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents], double *r)
 {
     for (int i = 0; i < s4; ++i)
         for (int j = 0; j < s4; ++j) {
-            const double e =
-                S[i][0] * T[0][j] + S[i][1] * T[1][j] + S[i][2] * T[2][j] + S[i][3] * T[3][j];
+            const double e = S[i][0] * T[0][j] + S[i][1] * T[1][j] + S[i][2] * T[2][j] + S[i][3] * T[3][j];
             r[s4 * i + j] = (i == j) ? e - 1.0 : e;
         }
 }
 
-void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm,
-              ufparmFunction)
+void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm, ufparmFunction)
 {
     const int k = uiparm[0], n = uiparm[1];
     const int J = s4 * (k + n);
     const double epsC = urparm[J], epsA = urparm[J + 1];
-    const double *L = urparm;           // row by row, k x 4
+    const double *L = urparm;  // row by row, k x 4
     const double *R = urparm + s4 * k;  // column by column, channel j at 4 j
 
     double Tb[s4][s4], Sb[s4][s4];
@@ -123,8 +122,8 @@ void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *u
         if (!std::isfinite(r[i])) r[i] = 100.0;
 }
 
-int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p, int *uiparm,
-            double *urparm, int, double *F)
+int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p, int *uiparm, double *urparm,
+            int, double *F)
 {
     // The settings arrays are kept from call to call (mydfault clears them
     // before every run); the test runs thousands of times with one size.

@@ -13,11 +13,10 @@ namespace {
 
 constexpr int s4 = kComponents;
 
-
 // Positions in the line test's own urparm, relative to J = 4 (k + n).
-constexpr int kP0 = 6;      // J + 6 .. J + 8
-constexpr int kDist = 9;    // J + 9
-constexpr int kDir = 10;    // J + 10 .. J + 12
+constexpr int kP0 = 6;  // J + 6 .. J + 8
+constexpr int kDist = 9;  // J + 9
+constexpr int kDir = 10;  // J + 10 .. J + 12
 constexpr int kOwnExtra = 13;
 
 // State of one line test.
@@ -97,8 +96,7 @@ void walkToEnd(lineState &L, double e[3], double end[3], double endFriends[kUnkn
 
 }  // namespace
 
-void optimLine(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm,
-               ufparmFunction)
+void optimLine(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm, ufparmFunction)
 {
     const int k = uiparm[0], n = uiparm[1];
     const int J = s4 * (k + n);
@@ -160,9 +158,9 @@ double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm)
     return sum;
 }
 
-int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double boundprec,
-             Matrix unknowns, Matrix E1, Matrix E2, Matrix F1, Matrix F2, int *uiparm,
-             double *urparm, int *calls, int *bisections, int j)
+int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double boundprec, Matrix unknowns,
+             Matrix E1, Matrix E2, Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls,
+             int *bisections, int j)
 {
     appendRunLog("%%%%\n%%%% begin test if a certain point is unique or a line of feasible "
                  "solutions exists\n");
@@ -180,8 +178,8 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
     for (int i = 0; i < kUnknowns; ++i) t[i] = unknowns[j][i];
     for (int i = 0; i < 3; ++i) t[9 + i] = P0[i];
 
-    lineState L{isGood, k, n, s * (k + n + s) + 2, kLineUnknowns, ui, ur, J, P0, boundprec,
-                calls, bisections, t};
+    lineState L{isGood, k,          n, s * (k + n + s) + 2, kLineUnknowns, ui, ur, J, P0, boundprec,
+                calls,  bisections, t};
 
     // First test (not counted): can the point move 10 boundprec away?
     int res = test(L, 10.0 * boundprec);
@@ -215,12 +213,11 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
     return result;
 }
 
-int LineAFS(int k, int n, int s, Matrix points, double boundprec, Matrix unknowns, Matrix E1,
-            Matrix E2, Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls,
-            int *bisections, int j)
+int LineAFS(int k, int n, int s, Matrix points, double boundprec, Matrix unknowns, Matrix E1, Matrix E2,
+            Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls, int *bisections, int j)
 {
-    return lineTest(IsGood4, k, n, s, points, boundprec, unknowns, E1, E2, F1, F2, uiparm,
-                    urparm, calls, bisections, j);
+    return lineTest(IsGood4, k, n, s, points, boundprec, unknowns, E1, E2, F1, F2, uiparm, urparm, calls,
+                    bisections, j);
 }
 
 }  // namespace afsray

@@ -21,10 +21,10 @@ namespace afsray {
 
 // ------------------------------------------------------------------ constants
 
-constexpr int kComponents = 4;      // s: the only size this program handles
-constexpr int kUnknowns = 9;        // p of the point test
-constexpr int kLineUnknowns = 12;   // p of the line test (friends and point)
-constexpr int kLineMode = 9;        // point-test mode of the line test
+constexpr int kComponents = 4;  // s: the only size this program handles
+constexpr int kUnknowns = 9;  // p of the point test
+constexpr int kLineUnknowns = 12;  // p of the line test (friends and point)
+constexpr int kLineMode = 9;  // point-test mode of the line test
 constexpr int kStartRays = 4;
 
 // Files of the program (relative to the working folder).
@@ -51,8 +51,8 @@ constexpr double kMaxOuterRadius = 1e8;
 constexpr int kMaxLineSteps = 2000;
 
 // Program-wide handles of the writers and the parameter reader.
-inline FILE *tempfile = nullptr;    // wrap/allg.txt, wrap/AFS.txt
-inline FILE *tempfileT = nullptr;   // wrap/tim.txt
+inline FILE *tempfile = nullptr;  // wrap/allg.txt, wrap/AFS.txt
+inline FILE *tempfileT = nullptr;  // wrap/tim.txt
 inline FILE *friendfile = nullptr;  // wrap/friends.txt
 
 // ------------------------------------------------------------------ point test
@@ -61,26 +61,24 @@ inline FILE *friendfile = nullptr;  // wrap/friends.txt
 // (solver start in, solution out), the residual and unknown counts, the
 // parameter vectors, the retry flag (not consulted) and F (the solver's
 // final half sum of squares). Result 1 pass, 0 fail, -1 invalid point.
-typedef int (*pointTest4)(double x1, double x2, double x3, int k, int n, Vector t, int *N,
-                          int *p, int *uiparm, double *urparm, int retry, double *F);
+typedef int (*pointTest4)(double x1, double x2, double x3, int k, int n, Vector t, int *N, int *p,
+                          int *uiparm, double *urparm, int retry, double *F);
 
-int IsGood4(double x1, double x2, double x3, int k, int n, Vector t, int *N, int *p,
-            int *uiparm, double *urparm, int retry, double *F);
+int IsGood4(double x1, double x2, double x3, int k, int n, Vector t, int *N, int *p, int *uiparm,
+            double *urparm, int retry, double *F);
 
 // Residual blocks shared by the point test and the line test, for a 4 x 4
 // transformation T and its pseudo-inverse S (rows first).
 // C = L S column by column, each entry relative to its column's largest
 // entry (at least 1e-10): r[4 j + i] = min(0, C(j, i) / max - epsC); a value
 // that is not a number stays one.
-void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC,
-                    double *r);
+void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC, double *r);
 // Rows firstRow .. 3 of A = T R (R column by column) in the same relative
 // form; channel j's values stand at r + (4 - firstRow) j.
-void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow,
-                    double epsA, double *r);
+void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow, double epsA,
+                    double *r);
 // S T - I, row by row.
-void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents],
-                           double *r);
+void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents], double *r);
 
 // Residual function of the point test: 4k + 3n + 16 residuals over the nine
 // free entries of T (C block, A rows 1 to 3, identity block).
@@ -108,18 +106,17 @@ double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm);
 // Line test of start ray j: 1 when its point (row j of points) seems unique,
 // 0 when a line of feasible solutions was found; then row j of E1, E2 holds
 // its two ends and row j of F1, F2 their unknowns.
-int LineAFS(int k, int n, int s, Matrix points, double boundprec, Matrix unknowns, Matrix E1,
-            Matrix E2, Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls,
-            int *bisections, int j);
+int LineAFS(int k, int n, int s, Matrix points, double boundprec, Matrix unknowns, Matrix E1, Matrix E2,
+            Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls, int *bisections, int j);
 
 // The same with the point test as a parameter (LineAFS runs it on IsGood4).
-int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double boundprec,
-             Matrix unknowns, Matrix E1, Matrix E2, Matrix F1, Matrix F2, int *uiparm,
-             double *urparm, int *calls, int *bisections, int j);
+int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double boundprec, Matrix unknowns,
+             Matrix E1, Matrix E2, Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls,
+             int *bisections, int j);
 
-typedef int (*lineTest4)(int k, int n, int s, Matrix points, double boundprec, Matrix unknowns,
-                         Matrix E1, Matrix E2, Matrix F1, Matrix F2, int *uiparm,
-                         double *urparm, int *calls, int *bisections, int j);
+typedef int (*lineTest4)(int k, int n, int s, Matrix points, double boundprec, Matrix unknowns, Matrix E1,
+                         Matrix E2, Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls,
+                         int *bisections, int j);
 
 // ------------------------------------------------------------------ parameters
 
@@ -127,8 +124,8 @@ typedef int (*lineTest4)(int k, int n, int s, Matrix points, double boundprec, M
 // boundprec, epsC, epsA, factor and levels. A value that cannot be read keeps
 // its value. A missing file appends the missing-file warning to the shared
 // log and ends the process with status 1.
-void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, double *boundprec,
-              double *epsC, double *epsA, double *factor, int *levels, int mode);
+void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, double *boundprec, double *epsC,
+              double *epsA, double *factor, int *levels, int mode);
 
 // The mode of the command line ("%i" semantics); 0 when missing or not an
 // integer.
@@ -139,15 +136,21 @@ int readMode(int argc, char **argv);
 void gridSize(int rays, int *m1, int *m2);
 
 // Sizes of the point test and of the line test.
-inline int residualCount(int k, int n) { return 4 * k + 3 * n + 16; }
-inline int lineResidualCount(int k, int n) { return 4 * (k + n + 4) + 2; }
+inline int residualCount(int k, int n)
+{
+    return 4 * k + 3 * n + 16;
+}
+inline int lineResidualCount(int k, int n)
+{
+    return 4 * (k + n + 4) + 2;
+}
 
 // ------------------------------------------------------------------ search
 
 // Counters of a run.
 struct runCounters {
-    int calls = 0;       // counted point tests
-    int successes = 0;   // counted point tests that returned 1
+    int calls = 0;  // counted point tests
+    int successes = 0;  // counted point tests that returned 1
     int bisections = 0;  // counted tests inside an inward bisection
 };
 
@@ -155,11 +158,11 @@ struct runCounters {
 // (r = m1 m2 + j).
 struct rayTables {
     int count = 0;
-    Matrix outer = nullptr;         // count x 3
-    Matrix inner = nullptr;         // count x 3; inf when none
-    Matrix outerCopy = nullptr;     // count x 3; inf when no inner point
-    Vector radius = nullptr;        // |inner|; inf when none
-    VectorInt valid = nullptr;      // last result at the outer point
+    Matrix outer = nullptr;  // count x 3
+    Matrix inner = nullptr;  // count x 3; inf when none
+    Matrix outerCopy = nullptr;  // count x 3; inf when no inner point
+    Vector radius = nullptr;  // |inner|; inf when none
+    VectorInt valid = nullptr;  // last result at the outer point
     Matrix outerFriends = nullptr;  // count x 9
     Matrix innerFriends = nullptr;  // count x 9
 };
@@ -172,7 +175,7 @@ struct startRayData {
     double phi[kStartRays] = {0, 0, 0, 0};
     int cls[kStartRays] = {0, 0, 0, 0};
     bool lineTested[kStartRays] = {false, false, false, false};
-    Matrix points = nullptr;    // 4 x 3: tested point of the line test
+    Matrix points = nullptr;  // 4 x 3: tested point of the line test
     Matrix unknowns = nullptr;  // 4 x 9: its unknowns
     Matrix E1 = nullptr, E2 = nullptr;  // 4 x 3: ends of a line
     Matrix F1 = nullptr, F2 = nullptr;  // 4 x 9: unknowns at the ends
@@ -187,14 +190,14 @@ struct rayProblem {
     int N = 0, p = kUnknowns;
     int *uiparm = nullptr;
     double *urparm = nullptr;
-    Matrix R = nullptr;      // 4 x n
+    Matrix R = nullptr;  // 4 x n
     Matrix InitT = nullptr;  // 4 x 4
     double factor = 0.975, boundprec = 0.001, epsA = -1e-12;
     int m1 = 10, m2 = 5, levels = 0;
     pointTest4 isGood = IsGood4;
     lineTest4 line = LineAFS;
     std::clock_t start = 0;  // processor clock at the start of the run
-    bool writeLog = true;    // log rows and lines to wrap/RAYcomputation.log
+    bool writeLog = true;  // log rows and lines to wrap/RAYcomputation.log
     bool writeProgress = true;  // progress lines on standard output
 };
 
@@ -219,18 +222,15 @@ void walkAndBisect(const rayProblem &P, double pt[3], Vector t, Vector saved, ru
 void searchStartRays(const rayProblem &P, rayTables &tab, startRayData &sr, runCounters &cnt);
 void searchGridRays(const rayProblem &P, rayTables &tab, runCounters &cnt);
 void refineRays(const rayProblem &P, rayTables &tab, runCounters &cnt);
-void classifyStartRays(const rayProblem &P, rayTables &tab, startRayData &sr,
-                       runCounters &cnt);
+void classifyStartRays(const rayProblem &P, rayTables &tab, startRayData &sr, runCounters &cnt);
 
 // Refinement rule of pass q for grid ray (i1, i2): whether the ray is tried,
 // with the trial radius rho and the start unknowns t. Reads the tables only.
-bool refinementTrial(const rayProblem &P, const rayTables &tab, int q, int i1, int i2,
-                     double *rho, Vector t);
+bool refinementTrial(const rayProblem &P, const rayTables &tab, int q, int i1, int i2, double *rho, Vector t);
 
 // Class (1 to 4) of start ray j from the tables; runs the line test when the
 // start ray looks isolated.
-int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int j,
-                     runCounters &cnt);
+int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int j, runCounters &cnt);
 
 // ------------------------------------------------------------------ outputs
 
@@ -241,12 +241,11 @@ void appendRunLog(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // "Problem: <text>" on standard output.
 void reportProblem(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec,
-                    double boundprec, double epsC, double epsA);
+void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
+                    double epsC, double epsA);
 
 // wrap/AFS.txt and wrap/friends.txt; false when a file cannot be written.
-bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr,
-                  const runCounters &cnt);
+bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt);
 // wrap/tim.txt; false when it cannot be written.
 bool writeTiming(double seconds);
 

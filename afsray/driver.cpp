@@ -18,22 +18,23 @@ constexpr long long kMaxSolverArray = 1LL << 28;
 
 void readInt(int *v)
 {
-    if (std::fscanf(tempfile, "%d", v) != 1) { /* keeps its value */ }
+    if (std::fscanf(tempfile, "%d", v) != 1) { /* keeps its value */
+    }
 }
 
 void readDouble(double *v)
 {
-    if (std::fscanf(tempfile, "%le", v) != 1) { /* keeps its value */ }
+    if (std::fscanf(tempfile, "%le", v) != 1) { /* keeps its value */
+    }
 }
 
 // Checks of the parameters that the computation cannot run without; reports
 // the first problem and returns false.
-bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, double epsC,
-                      double epsA, double factor)
+bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, double epsC, double epsA,
+                      double factor)
 {
     if (mode == kLineMode) {
-        reportProblem("Mode %d is the line mode of the point test; it is not a mode of the run.",
-                      mode);
+        reportProblem("Mode %d is the line mode of the point test; it is not a mode of the run.", mode);
         return false;
     }
     if (k < 1) {
@@ -45,12 +46,9 @@ bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, do
         return false;
     }
     const long long N = 4LL * k + 4LL * n + 18;  // the line test is the largest
-    if (93 + N * (kLineUnknowns + 3) + kLineUnknowns * (3 * kLineUnknowns + 33) / 2 >
-        kMaxSolverArray) {
-        if (k >= n)
-            reportProblem("The number of spectra (%d) is too large.", k);
-        else
-            reportProblem("The number of channels (%d) is too large.", n);
+    if (93 + N * (kLineUnknowns + 3) + kLineUnknowns * (3 * kLineUnknowns + 33) / 2 > kMaxSolverArray) {
+        if (k >= n) reportProblem("The number of spectra (%d) is too large.", k);
+        else reportProblem("The number of channels (%d) is too large.", n);
         return false;
     }
     // The solver accepts an absolute tolerance between its tiny and big values.
@@ -110,8 +108,8 @@ bool inputsUsable(int k, int n, Matrix L, Matrix R, Matrix InitT)
 
 }  // namespace
 
-void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, double *boundprec,
-              double *epsC, double *epsA, double *factor, int *levels, int mode)
+void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, double *boundprec, double *epsC,
+              double *epsA, double *factor, int *levels, int mode)
 {
     tempfile = std::fopen(kParameterFile, "r");
     if (!tempfile) {
@@ -159,8 +157,7 @@ int run(int argc, char **argv)
 
     int k = 0, n = 0, s = 0, rays = 10, maxfcn = 1000, levels = 0;
     double fprec = 1e-10, boundprec = 0.001, epsC = -1e-12, epsA = -1e-12, factor = 0.975;
-    einlesen(&k, &n, &s, &rays, &maxfcn, &fprec, &boundprec, &epsC, &epsA, &factor, &levels,
-             mode);
+    einlesen(&k, &n, &s, &rays, &maxfcn, &fprec, &boundprec, &epsC, &epsA, &factor, &levels, mode);
     if (s != kComponents) {
         std::printf("Problem: The no components, s=%d, is not proper.\n", s);
         return 0;
@@ -247,8 +244,7 @@ int run(int argc, char **argv)
     releaseRayTables(tab);
     releaseStartRayData(sr);
     bool timed = false;
-    if (written)
-        timed = writeTiming(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    if (written) timed = writeTiming(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     releaseInputs();
     if (!written || !timed) {
         std::printf("Problem: The results cannot be written into the folder wrap.\n");

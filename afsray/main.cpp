@@ -3,4 +3,7 @@
 // start rays.
 #include "afsray.h"
 
-int main(int argc, char **argv) { return afsray::run(argc, argv); }
+int main(int argc, char **argv)
+{
+    return afsray::run(argc, argv);
+}

@@ -23,17 +23,13 @@ void writeRayLine(FILE *f, const rayTables &tab, int r, bool startRay)
 {
     const double *o = tab.outer[r];
     if (std::isinf(tab.radius[r])) {
-        if (startRay)
-            std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf\n", o[0], o[1], o[2]);
-        else
-            std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf inf inf inf\n", o[0], o[1],
-                         o[2]);
+        if (startRay) std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf\n", o[0], o[1], o[2]);
+        else std::fprintf(f, "%15.15e %15.15e %15.15e inf inf inf inf inf inf\n", o[0], o[1], o[2]);
         return;
     }
     const double *i = tab.inner[r], *c = tab.outerCopy[r];
-    std::fprintf(f,
-                 "%15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e\n",
-                 o[0], o[1], o[2], i[0], i[1], i[2], c[0], c[1], c[2]);
+    std::fprintf(f, "%15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e %15.15e\n", o[0], o[1],
+                 o[2], i[0], i[1], i[2], c[0], c[1], c[2]);
 }
 
 void writeFriendValues(FILE *f, const double *v)
@@ -72,8 +68,8 @@ void reportProblem(const char *format, ...)
     std::fflush(stdout);
 }
 
-void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec,
-                    double boundprec, double epsC, double epsA)
+void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
+                    double epsC, double epsA)
 {
     logfile = std::fopen(kRunLog, "w");
     if (!logfile) return;
@@ -99,15 +95,13 @@ void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double 
                  "%%%% stopping criteria:                  %2.2e\n"
                  "%%%% function precision:                 %2.2e\n",
                  boundprec, 0.001, 10.0 * fprec);
-    std::fprintf(logfile,
-                 "%%%% maximal number of funcalls:  %d\n%%%% selected number of rays:     %d\n",
+    std::fprintf(logfile, "%%%% maximal number of funcalls:  %d\n%%%% selected number of rays:     %d\n",
                  maxfcn, rays);
     std::fclose(logfile);
     logfile = nullptr;
 }
 
-bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr,
-                  const runCounters &cnt)
+bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt)
 {
     const double pi = 3.14159265358979323846;
     const int base = P.m1 * P.m2;
@@ -115,16 +109,16 @@ bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData 
     tempfile = std::fopen(kResultFile, "w");
     if (!tempfile) return false;
     FILE *f = tempfile;
-    std::fprintf(f, "%d %d %d %d %d %d %d %d %d\n", P.m1, P.m2, cnt.calls, cnt.successes,
-                 cnt.bisections, sr.cls[0], sr.cls[1], sr.cls[2], sr.cls[3]);
+    std::fprintf(f, "%d %d %d %d %d %d %d %d %d\n", P.m1, P.m2, cnt.calls, cnt.successes, cnt.bisections,
+                 sr.cls[0], sr.cls[1], sr.cls[2], sr.cls[3]);
     for (int j = 0; j < kStartRays; ++j)
         std::fprintf(f, "%e %e ", (sr.phi[j] + pi) * P.m1 / (2.0 * pi), sr.theta[j] * P.m2 / pi);
     std::fprintf(f, "%d \n", 0);
     for (int j = 0; j < kStartRays; ++j) {
         if (sr.cls[j] == 3) {
             const double *e1 = sr.E1[j], *e2 = sr.E2[j], *pt = sr.points[j];
-            std::fprintf(f, "%e %e %e %e %e %e %e %e %e\n", e1[0], e1[1], e1[2], e2[0], e2[1],
-                         e2[2], pt[0], pt[1], pt[2]);
+            std::fprintf(f, "%e %e %e %e %e %e %e %e %e\n", e1[0], e1[1], e1[2], e2[0], e2[1], e2[2], pt[0],
+                         pt[1], pt[2]);
         } else {
             for (int i = 0; i < 9; ++i) std::fprintf(f, "%d ", 0);
             std::fprintf(f, "\n");

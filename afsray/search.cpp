@@ -15,7 +15,10 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.14159265358979323846;
 
-inline double norm3(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+inline double norm3(const double *a)
+{
+    return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
 
 inline double dist3(const double *a, const double *b)
 {
@@ -35,11 +38,13 @@ inline void copy9(double *to, const double *from)
     for (int i = 0; i < kUnknowns; ++i) to[i] = from[i];
 }
 
-inline void setInf3(double *a) { a[0] = a[1] = a[2] = kInf; }
+inline void setInf3(double *a)
+{
+    a[0] = a[1] = a[2] = kInf;
+}
 
 // One counted point test.
-int countedTest(const rayProblem &P, const double x[3], Vector t, runCounters &cnt,
-                bool bisection)
+int countedTest(const rayProblem &P, const double x[3], Vector t, runCounters &cnt, bool bisection)
 {
     int N = P.N, p = P.p;
     double F = 0.0;
@@ -61,8 +66,7 @@ int uncountedTest(const rayProblem &P, const double x[3], Vector t)
 // X the first failing one, saved the unknowns the failing test started from.
 // Returns false when no test failed: the walk came within boundprec of the
 // origin, which then is the inner point up to that precision.
-bool inwardWalk(const rayProblem &P, double pt[3], double X[3], Vector t, Vector saved,
-                runCounters &cnt)
+bool inwardWalk(const rayProblem &P, double pt[3], double X[3], Vector t, Vector saved, runCounters &cnt)
 {
     for (;;) {
         copy9(saved, t);
@@ -73,8 +77,7 @@ bool inwardWalk(const rayProblem &P, double pt[3], double X[3], Vector t, Vector
     }
 }
 
-void inwardBisection(const rayProblem &P, double pt[3], double X[3], Vector t, Vector saved,
-                     runCounters &cnt)
+void inwardBisection(const rayProblem &P, double pt[3], double X[3], Vector t, Vector saved, runCounters &cnt)
 {
     double d = dist3(pt, X);
     if (!(d > P.boundprec)) return;
@@ -107,7 +110,10 @@ void setNoInner(rayTables &tab, int r)
     setInf3(tab.outerCopy[r]);
 }
 
-inline int gridIndex(const rayProblem &P, int i1, int i2) { return i1 * P.m2 + i2; }
+inline int gridIndex(const rayProblem &P, int i1, int i2)
+{
+    return i1 * P.m2 + i2;
+}
 
 }  // namespace
 
@@ -210,12 +216,9 @@ void aBoundSearch(const rayProblem &P, const double u[3], double rho0, double ou
     double d = dist3(w, outer);
     if (!(d > 1e-13)) return;
     do {
-        const double mid[3] = {0.5 * (outer[0] + w[0]), 0.5 * (outer[1] + w[1]),
-                               0.5 * (outer[2] + w[2])};
-        if (passesABound(P, mid))
-            copy3(outer, mid);
-        else
-            copy3(w, mid);
+        const double mid[3] = {0.5 * (outer[0] + w[0]), 0.5 * (outer[1] + w[1]), 0.5 * (outer[2] + w[2])};
+        if (passesABound(P, mid)) copy3(outer, mid);
+        else copy3(w, mid);
         d = d / 2.0;
     } while (d > 1e-13);
 }
@@ -287,8 +290,7 @@ void searchGridRays(const rayProblem &P, rayTables &tab, runCounters &cnt)
             if (i2 > 0 && tab.valid[r - 1] == 1) {
                 tryWith(tab.innerFriends[r - 1]);
                 if (res != 1 && i1 > 0 && tab.valid[r - m2] == 1) tryWith(tab.innerFriends[r - m2]);
-                if (res != 1 && i1 > 0 && tab.valid[r - m2 - 1] == 1)
-                    tryWith(tab.outerFriends[r - m2 - 1]);
+                if (res != 1 && i1 > 0 && tab.valid[r - m2 - 1] == 1) tryWith(tab.outerFriends[r - m2 - 1]);
             } else if (i1 > 0 && tab.valid[r - m2] == 1) {
                 tryWith(tab.innerFriends[r - m2]);
                 if (res != 1) tryWith(tab.outerFriends[r - m2]);
@@ -323,17 +325,14 @@ void searchGridRays(const rayProblem &P, rayTables &tab, runCounters &cnt)
                 if (distance > -1e-15)
                     appendRunLog("  %5d   %5d          %d    %7.7e     %7d             %7.2f"
                                  "          %3.3f\n",
-                                 i1, i2, tab.valid[r], distance, cnt.calls - callsBefore,
-                                 seconds, 100.0 * f);
+                                 i1, i2, tab.valid[r], distance, cnt.calls - callsBefore, seconds, 100.0 * f);
                 else
                     appendRunLog("  %5d   %5d          %d                      %7d"
                                  "             %7.2f          %3.3f\n",
-                                 i1, i2, tab.valid[r], cnt.calls - callsBefore, seconds,
-                                 100.0 * f);
+                                 i1, i2, tab.valid[r], cnt.calls - callsBefore, seconds, 100.0 * f);
             }
             if (f >= progress * 0.1) {
-                if (P.writeProgress)
-                    std::printf("Ray-progress %s: %d %%\n", kProgressLabel, 10 * progress);
+                if (P.writeProgress) std::printf("Ray-progress %s: %d %%\n", kProgressLabel, 10 * progress);
                 ++progress;
             }
         }
@@ -345,8 +344,7 @@ void searchGridRays(const rayProblem &P, rayTables &tab, runCounters &cnt)
 
 // ------------------------------------------------------------------ refinement
 
-bool refinementTrial(const rayProblem &P, const rayTables &tab, int q, int i1, int i2,
-                     double *rho, Vector t)
+bool refinementTrial(const rayProblem &P, const rayTables &tab, int q, int i1, int i2, double *rho, Vector t)
 {
     const int m1 = P.m1, m2 = P.m2;
     const int r = gridIndex(P, i1, i2);
@@ -380,19 +378,16 @@ bool refinementTrial(const rayProblem &P, const rayTables &tab, int q, int i1, i
             t[m] = ts / static_cast<double>(which.size());
         }
     };
-    if (mod(q, 3) == 0 && fin[0] && fin[1] &&
-        (tab.radius[nb[0]] + tab.radius[nb[1]]) / 2.0 < 1.05 * own) {
+    if (mod(q, 3) == 0 && fin[0] && fin[1] && (tab.radius[nb[0]] + tab.radius[nb[1]]) / 2.0 < 1.05 * own) {
         mean({0, 1});
         return true;
     }
-    if (mod(q, 3) == 1 && fin[2] && fin[3] &&
-        (tab.radius[nb[2]] + tab.radius[nb[3]]) / 2.0 < 1.05 * own) {
+    if (mod(q, 3) == 1 && fin[2] && fin[3] && (tab.radius[nb[2]] + tab.radius[nb[3]]) / 2.0 < 1.05 * own) {
         mean({2, 3});
         return true;
     }
     if (fin[0] && fin[1] && fin[2] && fin[3] &&
-        (tab.radius[nb[0]] + tab.radius[nb[1]] + tab.radius[nb[2]] + tab.radius[nb[3]]) / 4.0 <
-            1.05 * own) {
+        (tab.radius[nb[0]] + tab.radius[nb[1]] + tab.radius[nb[2]] + tab.radius[nb[3]]) / 4.0 < 1.05 * own) {
         mean({0, 1, 2, 3});
         return true;
     }
@@ -436,8 +431,8 @@ void refineRays(const rayProblem &P, rayTables &tab, runCounters &cnt)
             }
         }
         if (P.writeLog)
-            appendRunLog("ii: %d/%d done, refined rays: %d, smallest: %5.3e, largest: %5.3e\n",
-                         q + 1, P.levels, refined, smallest, largest);
+            appendRunLog("ii: %d/%d done, refined rays: %d, smallest: %5.3e, largest: %5.3e\n", q + 1,
+                         P.levels, refined, smallest, largest);
         if (P.writeProgress) {
             std::printf("Refinement-progress %s: %d %%\n", kProgressLabel, 100 * (q + 1) / P.levels);
             std::fflush(stdout);
@@ -449,8 +444,7 @@ void refineRays(const rayProblem &P, rayTables &tab, runCounters &cnt)
 
 // ------------------------------------------------------------------ classification
 
-int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int j,
-                     runCounters &cnt)
+int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int j, runCounters &cnt)
 {
     const int m1 = P.m1, m2 = P.m2;
     const int r = m1 * m2 + j;
@@ -462,23 +456,19 @@ int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int 
     const int c1 = mod(static_cast<int>(std::ceil(X)), m1);
     const int f2 = mod(static_cast<int>(std::floor(Y)), m2);
     const int c2 = mod(static_cast<int>(std::ceil(Y)), m2);
-    const int A[4] = {gridIndex(P, f1, f2), gridIndex(P, f1, c2), gridIndex(P, c1, f2),
-                      gridIndex(P, c1, c2)};
+    const int A[4] = {gridIndex(P, f1, f2), gridIndex(P, f1, c2), gridIndex(P, c1, f2), gridIndex(P, c1, c2)};
     int infinite = 0, h = -1;
     for (int a = 0; a < 4; ++a) {
-        if (std::isfinite(tab.radius[A[a]]))
-            h = a;
-        else
-            ++infinite;
+        if (std::isfinite(tab.radius[A[a]])) h = a;
+        else ++infinite;
     }
 
     if (infinite == 4) {
         copy3(sr.points[j], tab.inner[r]);
         copy9(sr.unknowns[j], tab.innerFriends[r]);
         sr.lineTested[j] = true;
-        const int res = P.line(P.k, P.n, kComponents, sr.points, P.boundprec, sr.unknowns, sr.E1,
-                               sr.E2, sr.F1, sr.F2, P.uiparm, P.urparm, &cnt.calls,
-                               &cnt.bisections, j);
+        const int res = P.line(P.k, P.n, kComponents, sr.points, P.boundprec, sr.unknowns, sr.E1, sr.E2,
+                               sr.F1, sr.F2, P.uiparm, P.urparm, &cnt.calls, &cnt.bisections, j);
         return res == 1 ? 4 : 3;
     }
     if (infinite == 3) {

@@ -10,11 +10,10 @@
 
 namespace afsslice {
 
-int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *u,
-              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-              Vector stepValues, int *bisections, int *noIntersection,
-              VectorInt excludedEdges, const pointOperations &ops)
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
+              int maxfuncalls, Vector t, Vector startPoint, int *N, int *u, int *uiparm, double *urparm,
+              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+              int *noIntersection, VectorInt excludedEdges, const pointOperations &ops)
 {
     const int J = scalarOffset(k, n);
     const double negA = urparm[J + kNegA];
@@ -22,11 +21,9 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
 
     // The shared bound run empties the excluded edges first: edge numbers
     // of the outer polygon name nothing in this one.
-    const int count = bounds_detail::boundRun(2, k, n, vertices, lengths, stopcrit, boundprec,
-                                              maxedges, maxfuncalls, t, startPoint, N, u,
-                                              uiparm, urparm, funcalls, unknowns, gains,
-                                              stepValues, bisections, excludedEdges,
-                                              *ops.files, ops);
+    const int count = bounds_detail::boundRun(
+        2, k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint, N, u, uiparm,
+        urparm, funcalls, unknowns, gains, stepValues, bisections, excludedEdges, *ops.files, ops);
     if (count < 1) {
         writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
         return count;
@@ -77,25 +74,24 @@ void writeSpacePoint(FILE *f, const double *P)
     std::fprintf(f, "%15.15e %15.15e %15.15e\n", P[0], P[1], P[2]);
 }
 
-} // namespace
+}  // namespace
 
-void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
-               Matrix crossings, Matrix outerPolygon, Matrix innerPolygon, int funcalls,
-               int bisections, int lead, int runFlag, int nseg)
+void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+               Matrix outerPolygon, Matrix innerPolygon, int funcalls, int bisections, int lead, int runFlag,
+               int nseg)
 {
     tempfile = openOutputFile(sliceFiles.resultFile);
-    std::fprintf(tempfile, "%d %d %d\n%d %d %d\n%d %d %d\n", lead, runFlag, nseg, funcalls,
-                 bisections, nOut, nInn, 0, 0);
+    std::fprintf(tempfile, "%d %d %d\n%d %d %d\n%d %d %d\n", lead, runFlag, nseg, funcalls, bisections, nOut,
+                 nInn, 0, 0);
     for (int g = 0; g < nseg; ++g) {
-        const int L = outerEdges[2 * g] - outerEdges[2 * g + 1] + innerEdges[2 * g + 1] -
-                      innerEdges[2 * g] + 3;
+        const int L =
+            outerEdges[2 * g] - outerEdges[2 * g + 1] + innerEdges[2 * g + 1] - innerEdges[2 * g] + 3;
         std::fprintf(tempfile, "%d %d %d\n", L, 0, 0);
     }
     for (int g = 0; g < nseg; ++g) {
         const int c0 = 2 * g, c1 = 2 * g + 1;
         writeSpacePoint(tempfile, crossings[c0]);
-        for (int v = innerEdges[c0] + 1; v <= innerEdges[c1]; ++v)
-            writeSpacePoint(tempfile, innerPolygon[v]);
+        for (int v = innerEdges[c0] + 1; v <= innerEdges[c1]; ++v) writeSpacePoint(tempfile, innerPolygon[v]);
         writeSpacePoint(tempfile, crossings[c1]);
         for (int h = outerEdges[c1] + 1; h <= outerEdges[c0]; ++h)
             writeSpacePoint(tempfile, outerPolygon[h >= nOut ? h - nOut : h]);
@@ -105,8 +101,7 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
     tempfile = nullptr;
 }
 
-sliceCrossings computeCrossings(Matrix outerFree, int nOut, Matrix innerFree, int nInn,
-                                Matrix outerSpace)
+sliceCrossings computeCrossings(Matrix outerFree, int nOut, Matrix innerFree, int nInn, Matrix outerSpace)
 {
     sliceCrossings c;
     for (int l = 0; l < nInn; ++l) {
@@ -115,11 +110,9 @@ sliceCrossings computeCrossings(Matrix outerFree, int nOut, Matrix innerFree, in
             const double *A = outerFree[q], *B = outerFree[q + 1];
             const double det = (A[0] - B[0]) * (D[1] - C[1]) - (D[0] - C[0]) * (A[1] - B[1]);
             if (!(std::fabs(det) > 1e-10)) continue;
-            const double lambda =
-                ((D[1] - C[1]) * (D[0] - B[0]) - (D[0] - C[0]) * (D[1] - B[1])) / det;
+            const double lambda = ((D[1] - C[1]) * (D[0] - B[0]) - (D[0] - C[0]) * (D[1] - B[1])) / det;
             if (!(1e-15 < lambda && lambda < 0.999999999999999)) continue;
-            const double mu =
-                ((A[0] - B[0]) * (D[1] - B[1]) - (D[0] - B[0]) * (A[1] - B[1])) / det;
+            const double mu = ((A[0] - B[0]) * (D[1] - B[1]) - (D[0] - B[0]) * (A[1] - B[1])) / det;
             if (!(1e-15 < mu && mu < 0.999999999999999)) continue;
             const double *As = outerSpace[q], *Bs = outerSpace[q + 1];
             for (int i = 0; i < 2; ++i) c.free.push_back(lambda * A[i] + (1 - lambda) * B[i]);
@@ -144,8 +137,7 @@ void pairCrossings(sliceCrossings &c, Matrix innerFree, int nOut)
             };
             if (d2(a) > d2(b)) {
                 for (std::size_t i = 0; i < 2; ++i) std::swap(c.free[2 * a + i], c.free[2 * b + i]);
-                for (std::size_t i = 0; i < 3; ++i)
-                    std::swap(c.space[3 * a + i], c.space[3 * b + i]);
+                for (std::size_t i = 0; i < 3; ++i) std::swap(c.space[3 * a + i], c.space[3 * b + i]);
                 std::swap(c.outerEdge[a], c.outerEdge[b]);
                 std::swap(c.innerEdge[a], c.innerEdge[b]);
             }
@@ -154,15 +146,14 @@ void pairCrossings(sliceCrossings &c, Matrix innerFree, int nOut)
     }
 }
 
-int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree,
-                 Matrix innerSpace, int nInn, int funcalls, int bisections, int runFlag)
+int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree, Matrix innerSpace, int nInn,
+                 int funcalls, int bisections, int runFlag)
 {
     sliceCrossings c = computeCrossings(outerFree, nOut, innerFree, nInn, outerSpace);
     const int j = c.size();
 
     if (j < 6 && openRunLog(sliceFiles)) {
-        std::fprintf(logfile,
-                     "%%%% Warning: The number of intersection points (%d) is less than 6:\n%%%%",
+        std::fprintf(logfile, "%%%% Warning: The number of intersection points (%d) is less than 6:\n%%%%",
                      j);
         for (int i = 0; i < j; ++i)
             std::fprintf(logfile, "   (%f, %f, %f)", c.space[static_cast<std::size_t>(3 * i)],
@@ -186,11 +177,11 @@ int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree
     }
 
     if (j % 2 == 0)
-        PRINTNSEG(nOut, nInn, innerEdges, outerEdges, points, outerSpace, innerSpace, funcalls,
-                  bisections, 1, runFlag, j / 2);
+        PRINTNSEG(nOut, nInn, innerEdges, outerEdges, points, outerSpace, innerSpace, funcalls, bisections, 1,
+                  runFlag, j / 2);
     else
-        PRINTDREI(nOut, nInn, innerEdges, outerEdges, points, outerFree, innerFree, funcalls,
-                  bisections, -1, 1, runFlag, sliceFiles);
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, points, outerFree, innerFree, funcalls, bisections, -1,
+                  1, runFlag, sliceFiles);
 
     clearMatrix(points, rows);
     std::free(outerEdges);
@@ -198,4 +189,4 @@ int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree
     return j;
 }
 
-} // namespace afsslice
+}  // namespace afsslice

@@ -17,11 +17,10 @@ namespace afsslice {
 // excludedEdges is emptied first. When no initial triangle is found the run
 // logs a warning and returns the start's info value (0 or -1); nothing is
 // inflated, wrap/AFScor2.txt is empty and *noIntersection is 0.
-int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-              int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *u,
-              int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
-              Vector stepValues, int *bisections, int *noIntersection,
-              VectorInt excludedEdges, const pointOperations &ops = sliceOperations);
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
+              int maxfuncalls, Vector t, Vector startPoint, int *N, int *u, int *uiparm, double *urparm,
+              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+              int *noIntersection, VectorInt excludedEdges, const pointOperations &ops = sliceOperations);
 
 // Segment record of wrap/AFSslice.txt: header (lead, runFlag, nseg),
 // (funcalls, bisections, nOut), (nInn, 0, 0); one line (L_g, 0, 0) per
@@ -29,22 +28,21 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
 // vertices inner(2g)+1 .. inner(2g+1), crossing 2g+1, outer vertices
 // outer(2g+1)+1 .. outer(2g) (h >= nOut meaning h - nOut), crossing 2g.
 // crossings: points in space (3 columns); the polygons in space, closed.
-void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges,
-               Matrix crossings, Matrix outerPolygon, Matrix innerPolygon, int funcalls,
-               int bisections, int lead, int runFlag, int nseg);
+void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+               Matrix outerPolygon, Matrix innerPolygon, int funcalls, int bisections, int lead, int runFlag,
+               int nseg);
 
 // Crossings of the closed inner polygon with the closed outer polygon, both
 // in free coordinates, numbered by inner edge and within one inner edge by
 // outer edge. Parallel edges (|det| <= 1e-10) and crossings within 1e-15 of
 // a vertex are not counted.
 struct sliceCrossings {
-    std::vector<double> free;   // 2 per crossing
+    std::vector<double> free;  // 2 per crossing
     std::vector<double> space;  // 3 per crossing
     std::vector<int> outerEdge, innerEdge;
     int size() const { return static_cast<int>(outerEdge.size()); }
 };
-sliceCrossings computeCrossings(Matrix outerFree, int nOut, Matrix innerFree, int nInn,
-                                Matrix outerSpace);
+sliceCrossings computeCrossings(Matrix outerFree, int nOut, Matrix innerFree, int nInn, Matrix outerSpace);
 
 // Pairs (0, 1), (2, 3), ...: two crossings of one inner edge are put
 // nearer-first along it (squared distance from the edge's start vertex);
@@ -56,7 +54,7 @@ void pairCrossings(sliceCrossings &c, Matrix innerFree, int nOut);
 // the record their number selects: an even number gives the segment record,
 // an odd number the code -3 record of both polygons in free coordinates.
 // Returns the number of crossings.
-int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree,
-                 Matrix innerSpace, int nInn, int funcalls, int bisections, int runFlag);
+int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree, Matrix innerSpace, int nInn,
+                 int funcalls, int bisections, int runFlag);
 
-} // namespace afsslice
+}  // namespace afsslice

@@ -35,7 +35,10 @@ constexpr const char *kBoundColumnHeader =
 using namespace afs_limits;
 
 // Appends text (printed as it stands) to the run log.
-void logText(const std::string &text) { appendRunLogText(sliceFiles, text); }
+void logText(const std::string &text)
+{
+    appendRunLogText(sliceFiles, text);
+}
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...)
@@ -68,8 +71,7 @@ std::string parameterProblems(int k, int n, int s, int maxedges, double boundpre
     if (k < 1) w += format("%%%% Warning: The number of spectra (%d) is not valid.\n", k);
     else if (k > kMaxSize) w += format("%%%% Warning: The number of spectra (%d) is too large.\n", k);
     if (n < 1) w += format("%%%% Warning: The number of channels (%d) is not valid.\n", n);
-    else if (n > kMaxSize)
-        w += format("%%%% Warning: The number of channels (%d) is too large.\n", n);
+    else if (n > kMaxSize) w += format("%%%% Warning: The number of channels (%d) is too large.\n", n);
     if (s != kComponents)
         w += format("%%%% Warning: The number of components (%d) is not valid, it must be 4.\n", s);
     if (maxedges > kMaxEdges)
@@ -80,34 +82,31 @@ std::string parameterProblems(int k, int n, int s, int maxedges, double boundpre
         const long long u = kUnknowns;
         const long long N = 4LL * k + 3LL * n + 16;
         if (93 + N * (u + 3) + u * (3 * u + 33) / 2 > kMaxSolverArray)
-            w += format("%%%% Warning: The problem size (%d spectra, %d channels) is too large.\n",
-                        k, n);
+            w += format("%%%% Warning: The problem size (%d spectra, %d channels) is too large.\n", k, n);
     }
     return w;
 }
 
-void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls,
-                    double funcprec, double stopcrit, double boundprec, double negC,
-                    double negA, const double *plane, const int *cfg, const double *T0out,
-                    const double *T0inn)
+void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls, double funcprec,
+                    double stopcrit, double boundprec, double negC, double negA, const double *plane,
+                    const int *cfg, const double *T0out, const double *T0inn)
 {
     logfile = std::fopen(sliceFiles.runLog, "w");
     if (!logfile) return;
-    writeRunHeader(logfile, sliceFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit,
-                   boundprec, negC, negA);
+    writeRunHeader(logfile, sliceFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec,
+                   negC, negA);
     std::fprintf(logfile,
                  "%%%% plane:  %ex + %ey + %ez = %e\n%%%% planeconfiguration: %d %d %d\n%%%% "
                  "T0out: (%e %e), T0inn: (%e %e), \n",
-                 plane[0], plane[1], plane[2], plane[3], cfg[0], cfg[1], cfg[2], T0out[0],
-                 T0out[1], T0inn[0], T0inn[1]);
+                 plane[0], plane[1], plane[2], plane[3], cfg[0], cfg[1], cfg[2], T0out[0], T0out[1], T0inn[0],
+                 T0inn[1]);
     std::fclose(logfile);
     logfile = nullptr;
 }
 
 // Writes rows 0 .. count of the polygon in space to path (nothing for a
 // negative count).
-void writePointFile(const char *path, Matrix polygon, int count, const int *cfg,
-                    const double *plane)
+void writePointFile(const char *path, Matrix polygon, int count, const int *cfg, const double *plane)
 {
     tempfile = openOutputFile(path);
     writeSpaceRows(tempfile, polygon, count, cfg, plane);
@@ -162,11 +161,10 @@ int outerBound(sliceRun &r)
     logText("%%\n%% begin computation outer bounds.\n");
     logText(kBoundColumnHeader);
     polygonSet &p = *r.poly;
-    const int count = OUTER_RUN(r.k, r.n, p.vertices, p.lengths, r.stopcrit, r.boundprec,
-                                r.maxedges, r.maxfuncalls, r.t, r.T0out, &r.N, &r.u, r.uiparm,
-                                r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
-                                p.stepValues, &r.counters.bisections, p.excludedEdges,
-                                sliceFiles, sliceOperations);
+    const int count =
+        OUTER_RUN(r.k, r.n, p.vertices, p.lengths, r.stopcrit, r.boundprec, r.maxedges, r.maxfuncalls, r.t,
+                  r.T0out, &r.N, &r.u, r.uiparm, r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
+                  p.stepValues, &r.counters.bisections, p.excludedEdges, sliceFiles, sliceOperations);
     logText("%% Outer-bounds: done.\n");
     return count;
 }
@@ -187,11 +185,10 @@ void mode3(sliceRun &r)
     logText("%%\n%% begin computation inner bounds.\n");
     logText(kBoundColumnHeader);
     int noIntersection = 0;
-    const int nInn = INNER_RUN(r.k, r.n, p.vertices, p.lengths, r.stopcrit, r.boundprec,
-                               r.maxedges, r.maxfuncalls, r.t, r.T0inn, &r.N, &r.u, r.uiparm,
-                               r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
-                               p.stepValues, &r.counters.bisections, &noIntersection,
-                               p.excludedEdges);
+    const int nInn =
+        INNER_RUN(r.k, r.n, p.vertices, p.lengths, r.stopcrit, r.boundprec, r.maxedges, r.maxfuncalls, r.t,
+                  r.T0inn, &r.N, &r.u, r.uiparm, r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
+                  p.stepValues, &r.counters.bisections, &noIntersection, p.excludedEdges);
     logText("%% Inner-bounds: done.\n");
     polygonCopies inner = copyPolygon(p.vertices, nInn, r.cfg(), r.plane);
     writePointFile("wrap/PunkteInn.txt", inner.free, nInn, r.cfg(), r.plane);
@@ -202,15 +199,14 @@ void mode3(sliceRun &r)
     Matrix noPoints = isMatrix(1, 3);
     if (nOut < 1 || nInn < 1) {
         // A run without a polygon: there is nothing to cross.
-        PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, -1, 1,
-                  runFlag, sliceFiles);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, -1, 1, runFlag,
+                  sliceFiles);
     } else if (noIntersection == 1) {
         logText("%% Warning: There are no intersections between inner- and outer-bounds.\n");
-        PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, 0, 1,
-                  runFlag, sliceFiles);
+        PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, 0, 1, runFlag,
+                  sliceFiles);
     } else {
-        SLICE_RESULT(outer.free, outer.space, nOut, inner.free, inner.space, nInn, fc, bis,
-                     runFlag);
+        SLICE_RESULT(outer.free, outer.space, nOut, inner.free, inner.space, nInn, fc, bis, runFlag);
     }
     clearMatrix(noPoints, 1);
     std::free(none);
@@ -228,19 +224,16 @@ void mode4(sliceRun &r)
     r.uiparm[4] = 4;
     p.excludedEdges[0] = 0;
     int lineFlag = 0;
-    const int info = sliceOperations.StartPoints(r.k, r.n, V, r.boundprec, r.t, &r.N, &r.u,
-                                                 r.uiparm, r.urparm, r.T0inn,
-                                                 &r.counters.funcalls, p.unknowns,
-                                                 &r.counters.bisections, &lineFlag,
-                                                 sliceOperations);
+    const int info = sliceOperations.StartPoints(r.k, r.n, V, r.boundprec, r.t, &r.N, &r.u, r.uiparm,
+                                                 r.urparm, r.T0inn, &r.counters.funcalls, p.unknowns,
+                                                 &r.counters.bisections, &lineFlag, sliceOperations);
     int count = 3;
     int endFlag = 1;
     if (lineFlag == 1) {
         // No triangle around the start point: a unique point or a line.
         int unique = 0;
-        LineAFS(r.k, r.n, V, r.boundprec, r.t, r.u, r.uiparm, r.urparm, r.T0inn,
-                &r.counters.funcalls, p.unknowns, &count, &r.counters.bisections, &unique,
-                sliceOperations, sliceLineLayout);
+        LineAFS(r.k, r.n, V, r.boundprec, r.t, r.u, r.uiparm, r.urparm, r.T0inn, &r.counters.funcalls,
+                p.unknowns, &count, &r.counters.bisections, &unique, sliceOperations, sliceLineLayout);
         V[count][0] = V[0][0];
         V[count][1] = V[0][1];
     } else if (info < 1) {
@@ -250,10 +243,9 @@ void mode4(sliceRun &r)
         count = info;
     } else {
         int limitReached = 0;
-        count = inflatePolygon(r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec, r.maxedges,
-                               r.maxfuncalls, r.t, &r.N, &r.u, r.uiparm, r.urparm,
-                               &r.counters.funcalls, p.unknowns, p.gains, p.stepValues,
-                               &r.counters.bisections, p.excludedEdges, sliceMode4Files,
+        count = inflatePolygon(r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec, r.maxedges, r.maxfuncalls,
+                               r.t, &r.N, &r.u, r.uiparm, r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
+                               p.stepValues, &r.counters.bisections, p.excludedEdges, sliceMode4Files,
                                sliceOperations, &limitReached);
         if (limitReached) endFlag = -2;
         V[count][0] = V[0][0];
@@ -267,13 +259,12 @@ void mode4(sliceRun &r)
     tempfile = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int sliceMain(int argc, char **argv)
 {
     int mode = 0;
-    if (argc < 2 || std::sscanf(argv[1], "%i", &mode) != 1 ||
-        (mode != 1 && mode != 3 && mode != 4)) {
+    if (argc < 2 || std::sscanf(argv[1], "%i", &mode) != 1 || (mode != 1 && mode != 3 && mode != 4)) {
         std::printf("Problem: There is no correct mode.\n");
         return 0;
     }
@@ -282,8 +273,8 @@ int sliceMain(int argc, char **argv)
 
     int k = 0, n = 0, s = 0, maxedges = 3, maxfuncalls = 300;
     double funcprec = 1e-10, stopcrit = 1e-3, boundprec = 1e-3, negC = -1e-12, negA = -1e-12;
-    einlesen(sliceFiles, &k, &n, &s, &maxedges, &maxfuncalls, &funcprec, &stopcrit, &boundprec,
-             &negC, &negA, mode);
+    einlesen(sliceFiles, &k, &n, &s, &maxedges, &maxfuncalls, &funcprec, &stopcrit, &boundprec, &negC, &negA,
+             mode);
     const int edgesRead = maxedges;
     if (maxedges <= 2) maxedges = 3;
 
@@ -313,8 +304,8 @@ int sliceMain(int argc, char **argv)
     ::packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     int status = 0;
     if (!planeConfiguration(plane, uiparm + kFirstFree)) {
-        status = cancelRun(format("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n",
-                                  plane[0], plane[1], plane[2], plane[3]));
+        status = cancelRun(format("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n", plane[0],
+                                  plane[1], plane[2], plane[3]));
     } else {
         reduceToFree(uiparm + kFirstFree, T0out);
         reduceToFree(uiparm + kFirstFree, T0inn);
@@ -324,8 +315,8 @@ int sliceMain(int argc, char **argv)
         urparm[J + kFuncprec] = funcprec;
         for (int i = 0; i < 4; ++i) urparm[J + kPlaneA + i] = plane[i];
 
-        writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec,
-                       negC, negA, plane, uiparm + kFirstFree, T0out, T0inn);
+        writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA, plane,
+                       uiparm + kFirstFree, T0out, T0inn);
         if (edgesRead <= 2)
             logText(format("%%%% Warning: Value for max edges is set from %d to 3.\n", edgesRead));
 
@@ -333,14 +324,11 @@ int sliceMain(int argc, char **argv)
         for (int c = 1, m = 0; c < s; ++c)
             for (int i = 1; i < s; ++i) t[m++] = T[i][c];
 
-        sliceRun run{k, n, maxedges, maxfuncalls, stopcrit, boundprec, N, u, uiparm, urparm,
-                     t, T0out, T0inn, plane, &poly, runCounters()};
-        if (mode == 1)
-            mode1(run);
-        else if (mode == 3)
-            mode3(run);
-        else
-            mode4(run);
+        sliceRun run{k,      n,      maxedges, maxfuncalls, stopcrit, boundprec, N,     u,
+                     uiparm, urparm, t,        T0out,       T0inn,    plane,     &poly, runCounters()};
+        if (mode == 1) mode1(run);
+        else if (mode == 3) mode3(run);
+        else mode4(run);
         ::writeTimingRecord("wrap/timPLA.txt", start);
     }
 
@@ -357,4 +345,4 @@ int sliceMain(int argc, char **argv)
     return status;
 }
 
-} // namespace afsslice
+}  // namespace afsslice

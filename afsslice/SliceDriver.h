@@ -14,4 +14,4 @@ void einlesenMAT(int k, int n, int s, Matrix L, Matrix R, Vector plane, int mode
 // The whole program run; returns the exit status.
 int sliceMain(int argc, char **argv);
 
-} // namespace afsslice
+}  // namespace afsslice

@@ -19,7 +19,10 @@ using afs3::upper;
 
 // min(0, x), keeping a value that is not a number (it becomes 100 with the
 // other non-finite residuals instead of passing for a zero residual).
-inline double negativePart(double x) { return x > 0.0 ? 0.0 : x; }
+inline double negativePart(double x)
+{
+    return x > 0.0 ? 0.0 : x;
+}
 
 // Relative negativity of the four columns of C = L S, C row by row into
 // r[4j + i]; L row by row, S row-major.
@@ -42,8 +45,7 @@ void cResiduals(int k, const double *L, const double *S, double tol, double *r)
 
 // Relative negativity of one row (row of T) of A = T R into out[stride j];
 // R column by column.
-void aRowResiduals(int n, const double *R, const double *row, double tol, double *out,
-                   int stride)
+void aRowResiduals(int n, const double *R, const double *row, double tol, double *out, int stride)
 {
     double m = 1e-10;
     for (int j = 0; j < n; ++j) {
@@ -60,8 +62,8 @@ void identityResiduals(const double *S, const double *T, double *r)
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            const double v = S[4 * i] * T[j] + S[4 * i + 1] * T[4 + j] +
-                             S[4 * i + 2] * T[8 + j] + S[4 * i + 3] * T[12 + j];
+            const double v = S[4 * i] * T[j] + S[4 * i + 1] * T[4 + j] + S[4 * i + 2] * T[8 + j] +
+                             S[4 * i + 3] * T[12 + j];
             r[4 * i + j] = (i == j) ? v - 1.0 : v;
         }
 }
@@ -74,8 +76,8 @@ std::vector<double> scratchV;
 // One solver stage: fresh settings, a run of nl2sno_ on f; with `retry` the
 // genetic algorithm when the first run left more than 9 funcprec, then a
 // second run on the same arrays. Returns V(10).
-double solve(residualFunction f, int *N, int *u, Vector t, int *uiparm, double *urparm,
-             double funcprec, bool retry)
+double solve(residualFunction f, int *N, int *u, Vector t, int *uiparm, double *urparm, double funcprec,
+             bool retry)
 {
     const int liv = nl2::livSize(*u), lv = nl2::lvSize(*N, *u);
     if (scratchIV.size() < static_cast<std::size_t>(liv)) scratchIV.resize(liv);
@@ -93,8 +95,7 @@ double solve(residualFunction f, int *N, int *u, Vector t, int *uiparm, double *
     return v(nl2::F);
 }
 
-void buildLine(int k, int n, int u, const int *uiparm, const double *urparm,
-               lineParameters &out)
+void buildLine(int k, int n, int u, const int *uiparm, const double *urparm, lineParameters &out)
 {
     const int J = scalarOffset(k, n);
     out.ui.assign(uiparm, uiparm + kUiparmCount);
@@ -111,7 +112,7 @@ double lineObjective(int *m, int *p, double *x, int *uiparm, double *urparm)
     return sumOfSquares(optimLine, m, p, x, uiparm, urparm);
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -133,7 +134,7 @@ void firstRowExtremes(const double *P, int n, const double *R, double *amin, dou
     *amax = hi;
 }
 
-} // namespace detail
+}  // namespace detail
 
 const lineTestLayout sliceLineLayout = {buildLine, lineObjective};
 
@@ -203,10 +204,8 @@ void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double 
     const int k = uiparm[0], n = uiparm[1];
     const int J = scalarOffset(k, n);
     const double *sc = urparm + J;
-    const double T[16] = {1.0, sc[kPointX], sc[kPointY], sc[kPointZ],
-                          1.0, t[0],        t[3],        t[6],
-                          1.0, t[1],        t[4],        t[7],
-                          1.0, t[2],        t[5],        t[8]};
+    const double T[16] = {1.0, sc[kPointX], sc[kPointY], sc[kPointZ], 1.0, t[0], t[3], t[6],
+                          1.0, t[1],        t[4],        t[7],        1.0, t[2], t[5], t[8]};
     double S[16];
     pinv4(T, S);
     cResiduals(k, urparm, S, sc[kNegC], r);
@@ -249,8 +248,8 @@ double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm)
     return optimGASelect(optimMS, m, p, t, uiparm, urparm);
 }
 
-int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *uiparm,
-           double *urparm, int retry, double *F)
+int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *uiparm, double *urparm,
+           int retry, double *F)
 {
     const int type = uiparm[4];
     const int J = scalarOffset(k, n);
@@ -303,4 +302,4 @@ int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *ui
     }
 }
 
-} // namespace afsslice
+}  // namespace afsslice

@@ -27,8 +27,8 @@ namespace afsslice {
 // optimLine); any other type passes. Result 1, 0, or -1 for a point that is
 // not finite or that the ratio test rules out. A first row of A whose largest
 // entry is not positive fails the ratio test of every type.
-int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *uiparm,
-           double *urparm, int retry, double *F);
+int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *uiparm, double *urparm,
+           int retry, double *F);
 
 // Residual function of a point (x, y, z) (urparm J + 2, J + 3, J + 9) over
 // the nine unknowns: N = 4k + 3n + 16 residuals, the relative negativity of
@@ -65,6 +65,6 @@ namespace detail {
 // R column by column (4 values per channel). n < 1 gives 0 and 0.
 void firstRowExtremes(const double *P, int n, const double *R, double *amin, double *amax);
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace afsslice
+}  // namespace afsslice

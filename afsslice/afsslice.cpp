@@ -31,8 +31,14 @@ const programFiles sliceMode4Files = {
 // stored unknowns. The outward march of an inflation step grows by 0.1 d
 // after its first probe, and the log rows end after the bisection count.
 const pointOperations sliceOperations = {
-    IsGood, ::Security, ::StartPoints, ::NewPoint, kUnknowns, &sliceFiles,
-    /* marchIncrement */ 0.1, /* logUnknowns */ 0,
+    IsGood,
+    ::Security,
+    ::StartPoints,
+    ::NewPoint,
+    kUnknowns,
+    &sliceFiles,
+    /* marchIncrement */ 0.1,
+    /* logUnknowns */ 0,
 };
 
 int planeConfiguration(const double *plane, int cfg[3])
@@ -42,17 +48,23 @@ int planeConfiguration(const double *plane, int cfg[3])
         !std::isfinite(plane[3]) || (a == 0 && b == 0 && c == 0))
         return 0;
     int dep;
-    if (a > b && a > c)
-        dep = 0;
-    else if (b > a && b > c)
-        dep = 1;
-    else
-        dep = 2;
+    if (a > b && a > c) dep = 0;
+    else if (b > a && b > c) dep = 1;
+    else dep = 2;
     if (plane[dep] == 0) dep = (a >= b) ? 0 : 1;  // only |a| = |b| > 0 = |c| gets here
     switch (dep) {
-    case 0: cfg[0] = 1; cfg[1] = 2; break;
-    case 1: cfg[0] = 0; cfg[1] = 2; break;
-    default: cfg[0] = 0; cfg[1] = 1; break;
+    case 0:
+        cfg[0] = 1;
+        cfg[1] = 2;
+        break;
+    case 1:
+        cfg[0] = 0;
+        cfg[1] = 2;
+        break;
+    default:
+        cfg[0] = 0;
+        cfg[1] = 1;
+        break;
     }
     cfg[2] = dep;
     return 1;
@@ -83,4 +95,4 @@ void pause()
     } while (c == 0);
 }
 
-} // namespace afsslice
+}  // namespace afsslice

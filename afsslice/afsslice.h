@@ -19,7 +19,10 @@ constexpr int kComponents = 4;
 constexpr int kUnknowns = 9;  // entries of T below its first row and right of its first column
 
 // Offset of the scalar block of urparm: J = 4 (k + n).
-inline int scalarOffset(int k, int n) { return kComponents * (k + n); }
+inline int scalarOffset(int k, int n)
+{
+    return kComponents * (k + n);
+}
 
 // Entries of the scalar block behind J.
 enum urparmSlot {
@@ -60,8 +63,7 @@ int planeConfiguration(const double *plane, int cfg[3]);
 // The point in space of (p1, p2) in free coordinates: coordinate cfg[0] = p1,
 // cfg[1] = p2, and the dependent one from the plane, e.g.
 // z = (d - a x - b y) / c.
-inline void spacePoint(const int *cfg, const double *plane, double p1, double p2,
-                       double out[3])
+inline void spacePoint(const int *cfg, const double *plane, double p1, double p2, double out[3])
 {
     out[cfg[0]] = p1;
     out[cfg[1]] = p2;
@@ -84,4 +86,4 @@ void writeSpaceRows(FILE *f, Matrix polygon, int count, const int *cfg, const do
 // end of the input). No path of the program calls it.
 void pause();
 
-} // namespace afsslice
+}  // namespace afsslice

@@ -1,4 +1,7 @@
 // afsslice: the intersection of a four-component AFS with a plane.
 #include "SliceDriver.h"
 
-int main(int argc, char **argv) { return afsslice::sliceMain(argc, argv); }
+int main(int argc, char **argv)
+{
+    return afsslice::sliceMain(argc, argv);
+}

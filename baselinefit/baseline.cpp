@@ -26,8 +26,8 @@ double normalise(const Vector x, int n, const VectorInt bdi, int nb, Vector z, V
     return delta;
 }
 
-void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi,
-                  Vector z, const Vector zeta, Matrix Dc)
+void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi, Vector z, const Vector zeta,
+                  Matrix Dc)
 {
     const int u = mode + 1;  // number of coefficients
     Matrix A = isMatrix(nb, u);

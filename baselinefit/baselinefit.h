@@ -38,8 +38,11 @@ constexpr int LORENTZ_MODE = 6;
 // Peak fits: three unknowns (amplitude, centre, width), the solver's array
 // lengths for them, and the fit settings of every row.
 constexpr int PEAK_PARAMS = 3;
-constexpr int PEAK_LIV = PEAK_PARAMS + 60;                     // 63
-inline int peakLV(int nb) { return nl2::lvSize(nb, PEAK_PARAMS); }  // 6 nb + 156
+constexpr int PEAK_LIV = PEAK_PARAMS + 60;  // 63
+inline int peakLV(int nb)
+{
+    return nl2::lvSize(nb, PEAK_PARAMS);
+}  // 6 nb + 156
 constexpr double PEAK_AFCTOL = 1e-10;
 
 // Reads k, n and nb with "%d" from wrap/allg.txt through `tempfile`; values
@@ -62,8 +65,8 @@ void dummy();
 // uiparm: k, n, nb, mode, LIV, LV, bdi (1-based layout; nb is uiparm[2] in C);
 // urparm: z_1..z_nb, then the row's baseline values y_1..y_nb.
 // Never changes NF and never rejects a point.
-void optimfun(int *N, int *P, double *p, int *NF, double *res, int *uiparm,
-              double *urparm, ufparmFunction ufparm);
+void optimfun(int *N, int *P, double *p, int *NF, double *res, int *uiparm, double *urparm,
+              ufparmFunction ufparm);
 
 // The peak model at one normalised abscissa: Gaussian in mode 5,
 // Lorentzian otherwise.
@@ -76,9 +79,8 @@ inline double peakModel(int mode, const double *p, double zeta)
 
 // Signature of the solver entry with forward-difference Jacobian (nl2sno_);
 // the peak branch takes it as a parameter.
-typedef void (*solverFunction)(int *N, int *P, double *X, residualFunction calcr,
-                               int *IV, double *V, int *uiparm, double *urparm,
-                               ufparmFunction ufparm);
+typedef void (*solverFunction)(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
+                               int *uiparm, double *urparm, ufparmFunction ufparm);
 
 // Appends one warning line to wrap/AFScomputation.log through `logfile`;
 // fmt is a printf format (begin it with "%% Warning: ").
@@ -96,8 +98,8 @@ double normalise(const Vector x, int n, const VectorInt bdi, int nb, Vector z, V
 
 // Modes 0..4: polynomial of degree `mode` fitted by least squares to the
 // baseline columns of all k rows; Dc = D minus the polynomial at every column.
-void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi,
-                  Vector z, const Vector zeta, Matrix Dc);
+void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi, Vector z, const Vector zeta,
+                  Matrix Dc);
 
 // Modes 5 and 6: one peak fitted per row, in order, each fit starting from
 // the previous row's parameters; the first row starts at the largest absolute
@@ -105,8 +107,8 @@ void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi,
 // ends with non-finite parameters (or with a peak that is not finite at a
 // column of finite abscissa) keeps its input values, and the next row starts afresh from the
 // start values.
-void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z,
-                  const Vector zeta, Matrix Dc, solverFunction solve);
+void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z, const Vector zeta,
+                  Matrix Dc, solverFunction solve);
 
 // Writes Dc to wrap/results.txt through `tempfile`: one line per row, every
 // value as "%15.15e ". Returns 0, or 1 when the file cannot be opened.

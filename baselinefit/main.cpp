@@ -29,8 +29,8 @@ int main(int argc, char **argv)
         return 1;
     }
     if (k < 1 || n < 1 || nb < 1) {
-        warn("%% Warning: The sizes k = %d, n = %d and nb = %d in %s must all be at least 1.\n",
-             k, n, nb, ALLG_FILE);
+        warn("%% Warning: The sizes k = %d, n = %d and nb = %d in %s must all be at least 1.\n", k, n, nb,
+             ALLG_FILE);
         return 1;
     }
     // the peak fits size their arrays with 6 nb + 156 and 2 nb entries
@@ -65,8 +65,8 @@ int main(int argc, char **argv)
 
     const int bad = badColumn(n, bdi, nb);
     if (bad >= 0) {
-        warn("%% Warning: Baseline column %d (entry %d of %s) lies outside 1 ... %d.\n",
-             bdi[bad], bad + 1, BDI_FILE, n);
+        warn("%% Warning: Baseline column %d (entry %d of %s) lies outside 1 ... %d.\n", bdi[bad], bad + 1,
+             BDI_FILE, n);
         release();
         return 1;
     }
@@ -80,18 +80,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (mode < GAUSS_MODE)
-        polyBaseline(mode, k, n, nb, D, bdi, z, zeta, Dc);
-    else
-        peakBaseline(mode, k, n, nb, D, bdi, z, zeta, Dc, nl2sno_);
+    if (mode < GAUSS_MODE) polyBaseline(mode, k, n, nb, D, bdi, z, zeta, Dc);
+    else peakBaseline(mode, k, n, nb, D, bdi, z, zeta, Dc, nl2sno_);
 
     if (writeResults(k, n, Dc) != 0) {
         warn("%% Warning: Cannot write the file %s.\n", RESULT_FILE);
         release();
         return 1;
     }
-    const double seconds =
-        static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
+    const double seconds = static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
     if (writeTiming(seconds) != 0) {
         warn("%% Warning: Cannot write the file %s.\n", TIME_FILE);
         release();

@@ -6,8 +6,8 @@
 
 namespace baselinefit {
 
-void optimfun(int * /*N*/, int * /*P*/, double *p, int * /*NF*/, double *res, int *uiparm,
-              double *urparm, ufparmFunction /*ufparm*/)
+void optimfun(int * /*N*/, int * /*P*/, double *p, int * /*NF*/, double *res, int *uiparm, double *urparm,
+              ufparmFunction /*ufparm*/)
 {
     const int nb = uiparm[2];
     const int mode = uiparm[3];
@@ -28,8 +28,8 @@ void optimfun(int * /*N*/, int * /*P*/, double *p, int * /*NF*/, double *res, in
     }
 }
 
-void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z,
-                  const Vector zeta, Matrix Dc, solverFunction solve)
+void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z, const Vector zeta,
+                  Matrix Dc, solverFunction solve)
 {
     int N = nb, P = PEAK_PARAMS;
     const int LIV = PEAK_LIV, LV = peakLV(nb);

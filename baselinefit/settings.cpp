@@ -12,10 +12,10 @@ void dfault(int LIV, int LV, int *IV, double *V, double afctol)
     const auto v = nl2::base1(V);
 
     iv(nl2::STATUS) = 12;  // settings supplied
-    iv(nl2::DTYPE) = 1;    // scale vector updated from the Jacobian at every iteration
+    iv(nl2::DTYPE) = 1;  // scale vector updated from the Jacobian at every iteration
     iv(nl2::MXFCAL) = 500;
     iv(nl2::MXITER) = 200;
-    iv(nl2::PRUNIT) = 0;   // no printed output
+    iv(nl2::PRUNIT) = 0;  // no printed output
     // COVREQ (no covariance), INITS and DINIT stay 0.
 
     v(nl2::RELDX) = 1e-6;

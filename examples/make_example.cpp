@@ -33,7 +33,7 @@ bool writeMatrix(const std::string &path, int rows, int cols, Matrix M)
     return std::fclose(f) == 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -62,8 +62,7 @@ int main(int argc, char **argv)
     }
     const double mu[kComponents] = {15.0, 30.0, 45.0};
     for (int i = 0; i < s; ++i)
-        for (int c = 0; c < n; ++c)
-            A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + 0.1;
+        for (int c = 0; c < n; ++c) A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + 0.1;
     MatMat(k, s, n, C, A, D);
 
     Matrix U = isMatrix(k, k), V = isMatrix(n, n);
@@ -103,8 +102,8 @@ int main(int argc, char **argv)
         ok = f != nullptr;
         if (f) {
             // k n s maxedges maxfuncalls funcprec stopcrit boundprec negC negA
-            std::fprintf(f, "%d\n%d\n%d\n%d\n%d\n%s\n%s\n%s\n%s\n%s\n", k, n, s, 200, 20000,
-                         "1e-10", "1e-3", "1e-3", "-1e-12", "-1e-12");
+            std::fprintf(f, "%d\n%d\n%d\n%d\n%d\n%s\n%s\n%s\n%s\n%s\n", k, n, s, 200, 20000, "1e-10", "1e-3",
+                         "1e-3", "-1e-12", "-1e-12");
             ok = std::fclose(f) == 0;
         }
     }
@@ -112,9 +111,15 @@ int main(int argc, char **argv)
     ok = ok && writeMatrix(wrap + "/R.txt", s, n, R);
     ok = ok && writeMatrix(wrap + "/InitT.txt", s, s, T);
 
-    clearMatrix(C, k); clearMatrix(A, s); clearMatrix(D, k);
-    clearMatrix(U, k); clearMatrix(V, n); free(sv);
-    clearMatrix(L, k); clearMatrix(R, s); clearMatrix(T, s);
+    clearMatrix(C, k);
+    clearMatrix(A, s);
+    clearMatrix(D, k);
+    clearMatrix(U, k);
+    clearMatrix(V, n);
+    free(sv);
+    clearMatrix(L, k);
+    clearMatrix(R, s);
+    clearMatrix(T, s);
     if (!ok) {
         std::fprintf(stderr, "make_example: cannot write the files in %s\n", wrap.c_str());
         return 1;

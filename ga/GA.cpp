@@ -23,20 +23,23 @@ static_assert(2 * kChildren + kMutants == kPicks, "every pick is used once");
 // finite value.
 double evaluate(gaObjective objective, int N, int p, double *x, int *uiparm, double *urparm)
 {
-    int n = N, q = p;   // the objective receives its sizes by reference
+    int n = N, q = p;  // the objective receives its sizes by reference
     const double f = objective(&n, &q, x, uiparm, urparm);
     return std::isnan(f) ? std::numeric_limits<double>::infinity() : f;
 }
 
-} // namespace
+}  // namespace
 
-void step(int g, Matrix population, Vector fitness, gaObjective objective,
-          int N, int p, int *uiparm, double *urparm)
+void step(int g, Matrix population, Vector fitness, gaObjective objective, int N, int p, int *uiparm,
+          double *urparm)
 {
     // 1. Ranking (stable: equal values keep their row order).
     Vector sorted = isVector(kPopulation);
     VectorInt order = isVectorInt(kPopulation);
-    for (int i = 0; i < kPopulation; ++i) { sorted[i] = fitness[i]; order[i] = i; }
+    for (int i = 0; i < kPopulation; ++i) {
+        sorted[i] = fitness[i];
+        order[i] = i;
+    }
     bubblesort(sorted, order, kPopulation);
     Matrix ranked = isMatrix(kPopulation, p);
     for (int r = 0; r < kPopulation; ++r)
@@ -65,7 +68,7 @@ void step(int g, Matrix population, Vector fitness, gaObjective objective,
     for (int k = 0; k < kPicks; ++k) {
         if (k > 0) pointer += 1.0 / kPicks;
         while (j < kPopulation && !(pointer < cumulative[j])) ++j;
-        pick[k] = (j < kPopulation) ? j : 0;   // past the last share: best rank
+        pick[k] = (j < kPopulation) ? j : 0;  // past the last share: best rank
     }
 
     // 4. Shuffle the picks.
@@ -82,10 +85,8 @@ void step(int g, Matrix population, Vector fitness, gaObjective objective,
         double *child = population[kElite + l];
         for (int m = 0; m < p; ++m) {
             const double t = toolkitRand() / static_cast<double>(RAND_MAX);
-            if (t > 0.5)
-                child[m] = (2.0 - t) * t * A[m] + (1.0 - t) * (1.0 - t) * B[m];
-            else
-                child[m] = t * t * A[m] + (1.0 - t * t) * B[m];
+            if (t > 0.5) child[m] = (2.0 - t) * t * A[m] + (1.0 - t) * (1.0 - t) * B[m];
+            else child[m] = t * t * A[m] + (1.0 - t * t) * B[m];
         }
     }
     const double scale = 2.0 * (1.0 - 0.002 * g);

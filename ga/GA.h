@@ -25,8 +25,8 @@ double GA(gaObjective objective, int N, int p, Vector x, int *uiparm, double *ur
 
 // One generation g (1 .. 500): replaces population (20 x p) and fitness (20)
 // by the next generation and its objective values.
-void step(int g, Matrix population, Vector fitness, gaObjective objective,
-          int N, int p, int *uiparm, double *urparm);
+void step(int g, Matrix population, Vector fitness, gaObjective objective, int N, int p, int *uiparm,
+          double *urparm);
 
 // Stopping rule after generation g: 0 go on, 1 target reached or search
 // stalled, -1 generation limit reached. G is the generation of the last

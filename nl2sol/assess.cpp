@@ -8,273 +8,273 @@
 
 #include "nl2sol.h"
 
-void assess_(double *D, int *IV, int *P, double *STEP, double *STLSTG, double *V, double *X,
-             double *X0) {
-  using namespace nl2;
-  Arr1<int> iv{IV};
-  Arr1<double> v{V};
-  const int p = *P;
+void assess_(double *D, int *IV, int *P, double *STEP, double *STLSTG, double *V, double *X, double *X0)
+{
+    using namespace nl2;
+    Arr1<int> iv{IV};
+    Arr1<double> v{V};
+    const int p = *P;
 
-  int &irc = iv(IRC);
-  int &stage = iv(STAGE);
-  int &radinc = iv(RADINC);
-  int &xirc = iv(XIRC);
-  int &model = iv(MODEL);
-  const int stglim = iv(STGLIM);
-  double &f = v(F);
-  double &f0 = v(F0);
-  double &fdif = v(FDIF);
-  double &preduc = v(PREDUC);
-  double &nreduc = v(NREDUC);
-  double &gtstep = v(GTSTEP);
-  double &dstnrm = v(DSTNRM);
-  double &dstsav = v(DSTSAV);
-  double &flstgd = v(FLSTGD);
-  double &plstgd = v(PLSTGD);
-  double &gtslst = v(GTSLST);
-  double &radfac = v(RADFAC);
-  double &reldx = v(RELDX);
+    int &irc = iv(IRC);
+    int &stage = iv(STAGE);
+    int &radinc = iv(RADINC);
+    int &xirc = iv(XIRC);
+    int &model = iv(MODEL);
+    const int stglim = iv(STGLIM);
+    double &f = v(F);
+    double &f0 = v(F0);
+    double &fdif = v(FDIF);
+    double &preduc = v(PREDUC);
+    double &nreduc = v(NREDUC);
+    double &gtstep = v(GTSTEP);
+    double &dstnrm = v(DSTNRM);
+    double &dstsav = v(DSTSAV);
+    double &flstgd = v(FLSTGD);
+    double &plstgd = v(PLSTGD);
+    double &gtslst = v(GTSLST);
+    double &radfac = v(RADFAC);
+    double &reldx = v(RELDX);
 
-  int nfc = iv(NFCALL);
-  iv(SWITCH) = 0;
-  iv(RESTOR) = 0;
-  double rfac1 = 1.0;
-  bool goodx = true;
-  double emax = 0.0, reldx1 = 0.0, t = 0.0;
-  int i = 0;
-  const bool toobig = iv(TOOBIG) != 0;
+    int nfc = iv(NFCALL);
+    iv(SWITCH) = 0;
+    iv(RESTOR) = 0;
+    double rfac1 = 1.0;
+    bool goodx = true;
+    double emax = 0.0, reldx1 = 0.0, t = 0.0;
+    int i = 0;
+    const bool toobig = iv(TOOBIG) != 0;
 
-  if (irc < 1 || irc > 12) {
-    irc = 13;
-    return;
-  }
+    if (irc < 1 || irc > 12) {
+        irc = 13;
+        return;
+    }
 
-  switch (irc) {
+    switch (irc) {
     case 3:
     case 4:
-      goto first_trial;
+        goto first_trial;
     case 1:
-      goto retry;
+        goto retry;
     case 2:
-      goto poor;
+        goto poor;
     case 5:
-      goto stage_test;
+        goto stage_test;
     case 6:
-      goto lmax0_done;
+        goto lmax0_done;
     case 12:
-      goto false_conv;
+        goto false_conv;
     default:  // 7 ... 11: resumed after convergence
-      irc = xirc;
-      if (dstsav < 0.0) irc = 12;
-      goto conv_tests;
-  }
+        irc = xirc;
+        if (dstsav < 0.0) irc = 12;
+        goto conv_tests;
+    }
 
 first_trial:
-  stage = 1;
-  radinc = 0;
-  flstgd = f0;
-  if (!toobig) goto measure;
-  stage = -1;
-  xirc = irc;
-  goto oversize;
-
-retry:
-  // A smaller radius tried with the model of the last good step.
-  if (model == iv(MLSTGD)) {
-    stage = stglim;
-    radinc = -1;
-    goto measure;
-  }
-  // fall through: as a poor step
-
-poor:
-  stage += 1;
-
-stage_test:
-  if (stage > 0) {
-    if (!toobig) goto loser_test;
-    if (radinc > 0) goto restore_test;  // an enlarged step proved too big
-    stage = -stage;
+    stage = 1;
+    radinc = 0;
+    flstgd = f0;
+    if (!toobig) goto measure;
+    stage = -1;
     xirc = irc;
     goto oversize;
-  }
-  // An oversize step is being recomputed.
-  if (toobig) goto oversize;
-  stage = -stage;
-  switch (xirc) {
+
+retry:
+    // A smaller radius tried with the model of the last good step.
+    if (model == iv(MLSTGD)) {
+        stage = stglim;
+        radinc = -1;
+        goto measure;
+    }
+    // fall through: as a poor step
+
+poor:
+    stage += 1;
+
+stage_test:
+    if (stage > 0) {
+        if (!toobig) goto loser_test;
+        if (radinc > 0) goto restore_test;  // an enlarged step proved too big
+        stage = -stage;
+        xirc = irc;
+        goto oversize;
+    }
+    // An oversize step is being recomputed.
+    if (toobig) goto oversize;
+    stage = -stage;
+    switch (xirc) {
     case 1:
-      goto retry;
+        goto retry;
     case 2:
-      goto poor;
+        goto poor;
     case 3:
     case 4:
-      goto measure;
+        goto measure;
     default:
-      goto loser_test;
-  }
+        goto loser_test;
+    }
 
 oversize:
-  radfac = v(DECFAC);
-  radinc -= 1;
-  irc = 5;
-  return;
+    radfac = v(DECFAC);
+    radinc -= 1;
+    irc = 5;
+    return;
 
 loser_test:
-  if (f < flstgd) goto measure;
-  // The new step is worse than the last good one.
-  if (model != iv(MLSTGD)) {
-    model = iv(MLSTGD);
-    iv(SWITCH) = 1;
-  }
+    if (f < flstgd) goto measure;
+    // The new step is worse than the last good one.
+    if (model != iv(MLSTGD)) {
+        model = iv(MLSTGD);
+        iv(SWITCH) = 1;
+    }
 
 restore_test:
-  if (flstgd < f0) {
-    // An earlier step of this iteration decreased F: go back to it.
-    iv(RESTOR) = 1;
-    f = flstgd;
-    preduc = plstgd;
-    gtstep = gtslst;
-    if (iv(SWITCH) == 0) rfac1 = dstnrm / dstsav;
-    dstnrm = dstsav;
-    nfc = iv(NFGCAL);
-    goodx = false;
-  }
-  goto measure;
+    if (flstgd < f0) {
+        // An earlier step of this iteration decreased F: go back to it.
+        iv(RESTOR) = 1;
+        f = flstgd;
+        preduc = plstgd;
+        gtstep = gtslst;
+        if (iv(SWITCH) == 0) rfac1 = dstnrm / dstsav;
+        dstnrm = dstsav;
+        nfc = iv(NFGCAL);
+        goodx = false;
+    }
+    goto measure;
 
 lmax0_done:
-  // The LMAX0 step has been computed; its predicted reduction decides.
-  gtstep = gtslst;
-  dstnrm = std::fabs(dstsav);
-  for (i = 0; i < p; ++i) STEP[i] = STLSTG[i];
-  irc = xirc;
-  if (dstsav <= 0.0) irc = 12;
-  nreduc = -preduc;
-  preduc = plstgd;
-  emax = v(RFCTOL) * std::fabs(f0);
-  goto singular_test;
+    // The LMAX0 step has been computed; its predicted reduction decides.
+    gtstep = gtslst;
+    dstnrm = std::fabs(dstsav);
+    for (i = 0; i < p; ++i) STEP[i] = STLSTG[i];
+    irc = xirc;
+    if (dstsav <= 0.0) irc = 12;
+    nreduc = -preduc;
+    preduc = plstgd;
+    emax = v(RFCTOL) * std::fabs(f0);
+    goto singular_test;
 
 measure:
-  reldx1 = reldst_(P, D, X, X0);
-  if (!goodx) {
-    for (i = 0; i < p; ++i) {
-      STEP[i] = STLSTG[i];
-      X[i] = X0[i] + STLSTG[i];
+    reldx1 = reldst_(P, D, X, X0);
+    if (!goodx) {
+        for (i = 0; i < p; ++i) {
+            STEP[i] = STLSTG[i];
+            X[i] = X0[i] + STLSTG[i];
+        }
     }
-  }
-  fdif = f0 - f;
-  if (fdif > v(TUNER2) * preduc) {
-    // Nontrivial decrease.
-    iv(NFGCAL) = nfc;
-    rfac1 = 1.0;
-    if (goodx) reldx = reldx1;
-    dstsav = dstnrm;
-    if (fdif <= v(TUNER1) * preduc) {
-      // Poor step.
-      irc = (stage < stglim) ? 2 : 4;
-      goto radius_factor;
+    fdif = f0 - f;
+    if (fdif > v(TUNER2) * preduc) {
+        // Nontrivial decrease.
+        iv(NFGCAL) = nfc;
+        rfac1 = 1.0;
+        if (goodx) reldx = reldx1;
+        dstsav = dstnrm;
+        if (fdif <= v(TUNER1) * preduc) {
+            // Poor step.
+            irc = (stage < stglim) ? 2 : 4;
+            goto radius_factor;
+        }
+        if (fdif < -v(TUNER3) * gtstep || radinc < 0 || iv(RESTOR) == 1) {
+            radfac = 1.0;
+            irc = 3;
+            xirc = irc;
+            goto conv_tests;
+        }
+        // Good step: grow the radius.
+        radfac = v(RDFCMX);
+        if (fdif < (0.5 / radfac - 1.0) * gtstep)
+            radfac = std::fmax(v(INCFAC), 0.5 * gtstep / (gtstep + fdif));
+        irc = 4;
+        if (v(STPPAR) == 0.0) {
+            xirc = irc;
+            goto conv_tests;
+        }
+        irc = 5;
+        radinc += 1;
+        // Save good step, then the convergence tests.
+        flstgd = f;
+        iv(MLSTGD) = model;
+        for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
+        dstsav = dstnrm;
+        iv(NFGCAL) = nfc;
+        plstgd = preduc;
+        gtslst = gtstep;
+        xirc = irc;
+        goto conv_tests;
     }
-    if (fdif < -v(TUNER3) * gtstep || radinc < 0 || iv(RESTOR) == 1) {
-      radfac = 1.0;
-      irc = 3;
-      xirc = irc;
-      goto conv_tests;
+    // No or trivial decrease.
+    reldx = reldx1;
+    if (f < f0) {
+        iv(NFGCAL) = nfc;
+    } else {
+        iv(MLSTGD) = model;
+        flstgd = f;
+        f = f0;
+        for (i = 0; i < p; ++i) X[i] = X0[i];
+        iv(RESTOR) = 1;
     }
-    // Good step: grow the radius.
-    radfac = v(RDFCMX);
-    if (fdif < (0.5 / radfac - 1.0) * gtstep)
-      radfac = std::fmax(v(INCFAC), 0.5 * gtstep / (gtstep + fdif));
-    irc = 4;
-    if (v(STPPAR) == 0.0) {
-      xirc = irc;
-      goto conv_tests;
+    irc = 1;
+    if (stage >= stglim) {
+        irc = 5;
+        radinc -= 1;
     }
-    irc = 5;
-    radinc += 1;
-    // Save good step, then the convergence tests.
-    flstgd = f;
-    iv(MLSTGD) = model;
-    for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
-    dstsav = dstnrm;
-    iv(NFGCAL) = nfc;
-    plstgd = preduc;
-    gtslst = gtstep;
-    xirc = irc;
-    goto conv_tests;
-  }
-  // No or trivial decrease.
-  reldx = reldx1;
-  if (f < f0) {
-    iv(NFGCAL) = nfc;
-  } else {
-    iv(MLSTGD) = model;
-    flstgd = f;
-    f = f0;
-    for (i = 0; i < p; ++i) X[i] = X0[i];
-    iv(RESTOR) = 1;
-  }
-  irc = 1;
-  if (stage >= stglim) {
-    irc = 5;
-    radinc -= 1;
-  }
 
 radius_factor:
-  xirc = irc;
-  radfac = 0.5 * rfac1;
-  if (gtstep + fdif < gtstep) {
-    // F increased: minimiser of the quadratic through F0, GTSTEP and F.
-    radfac = rfac1 * std::fmax(v(RDFCMN), 0.5 * gtstep / (gtstep + fdif));
-  }
+    xirc = irc;
+    radfac = 0.5 * rfac1;
+    if (gtstep + fdif < gtstep) {
+        // F increased: minimiser of the quadratic through F0, GTSTEP and F.
+        radfac = rfac1 * std::fmax(v(RDFCMN), 0.5 * gtstep / (gtstep + fdif));
+    }
 
 false_conv:
-  if (reldx > v(XFTOL)) {
-    irc = xirc;
-    if (f < f0) {
-      flstgd = f;
-      iv(MLSTGD) = model;
-      for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
-      dstsav = dstnrm;
-      iv(NFGCAL) = nfc;
-      plstgd = preduc;
-      gtslst = gtstep;
+    if (reldx > v(XFTOL)) {
+        irc = xirc;
+        if (f < f0) {
+            flstgd = f;
+            iv(MLSTGD) = model;
+            for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
+            dstsav = dstnrm;
+            iv(NFGCAL) = nfc;
+            plstgd = preduc;
+            gtslst = gtstep;
+        }
+        xirc = irc;
+    } else {
+        irc = 12;
     }
-    xirc = irc;
-  } else {
-    irc = 12;
-  }
 
 conv_tests:
-  emax = v(RFCTOL) * std::fabs(f0);
-  if (std::fabs(f) < v(AFCTOL)) irc = 10;
-  if (0.5 * fdif > preduc) return;
-  if (dstnrm > v(LMAX0) && preduc <= emax) irc = 11;
-  if (v(DST0) >= 0.0) {
-    i = 0;
-    if ((nreduc > 0.0 && nreduc <= emax) || (nreduc == 0.0 && preduc == 0.0)) i = 2;
-    if (v(STPPAR) == 0.0 && reldx <= v(XCTOL) && goodx) i += 1;
-    if (i > 0) irc = i + 6;
-  }
-  if (!((irc >= 1 && irc <= 5) || irc == 12)) return;
+    emax = v(RFCTOL) * std::fabs(f0);
+    if (std::fabs(f) < v(AFCTOL)) irc = 10;
+    if (0.5 * fdif > preduc) return;
+    if (dstnrm > v(LMAX0) && preduc <= emax) irc = 11;
+    if (v(DST0) >= 0.0) {
+        i = 0;
+        if ((nreduc > 0.0 && nreduc <= emax) || (nreduc == 0.0 && preduc == 0.0)) i = 2;
+        if (v(STPPAR) == 0.0 && reldx <= v(XCTOL) && goodx) i += 1;
+        if (i > 0) irc = i + 6;
+    }
+    if (!((irc >= 1 && irc <= 5) || irc == 12)) return;
 
-  // Does the singular-convergence test need a step of length LMAX0?
-  if (dstnrm > v(LMAX0)) {
-    if (0.5 * dstnrm <= v(LMAX0)) return;
-    t = v(LMAX0) / dstnrm;
-    if (t * (2.0 - t) * preduc >= emax) return;
-  } else {
-    if (preduc >= emax) return;
-    if (v(DST0) > 0.0 && 0.5 * v(DST0) <= v(LMAX0)) return;
-  }
-  if (nreduc >= 0.0) {
-    gtslst = gtstep;
-    dstsav = dstnrm;
-    if (irc == 12) dstsav = -dstsav;
-    plstgd = preduc;
-    for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
-    irc = 6;
-    return;
-  }
+    // Does the singular-convergence test need a step of length LMAX0?
+    if (dstnrm > v(LMAX0)) {
+        if (0.5 * dstnrm <= v(LMAX0)) return;
+        t = v(LMAX0) / dstnrm;
+        if (t * (2.0 - t) * preduc >= emax) return;
+    } else {
+        if (preduc >= emax) return;
+        if (v(DST0) > 0.0 && 0.5 * v(DST0) <= v(LMAX0)) return;
+    }
+    if (nreduc >= 0.0) {
+        gtslst = gtstep;
+        dstsav = dstnrm;
+        if (irc == 12) dstsav = -dstsav;
+        plstgd = preduc;
+        for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
+        irc = 6;
+        return;
+    }
 
 singular_test:
-  if (-nreduc <= emax) irc = 11;
+    if (-nreduc <= emax) irc = 11;
 }

@@ -12,176 +12,182 @@ namespace {
 using namespace nl2;
 
 // Storage of D, R and J inside V (the same for both entry routines).
-void setPointers(int *IV, int n, int p) {
-  Arr1<int> iv{IV};
-  iv(DPTR) = dStart(n, p);
-  iv(RPTR) = iv(DPTR) + p;
-  iv(JPTR) = iv(RPTR) + n;
+void setPointers(int *IV, int n, int p)
+{
+    Arr1<int> iv{IV};
+    iv(DPTR) = dStart(n, p);
+    iv(RPTR) = iv(DPTR) + p;
+    iv(JPTR) = iv(RPTR) + n;
 }
 
-bool allFinite(const double *a, int n) {
-  for (int i = 0; i < n; ++i)
-    if (!std::isfinite(a[i])) return false;
-  return true;
+bool allFinite(const double *a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i])) return false;
+    return true;
 }
 
 // A run that fails in an entry routine (possibly before the iteration
 // driver has seen it) records its sizes, so that a second call on the arrays is told
 // "IV(1) out of range" (code 50) and not "sizes changed" (17).
-void recordSizes(int *IV, int n, int p) {
-  Arr1<int> iv{IV};
-  iv(OLDN) = n;
-  iv(OLDNN) = n;
-  iv(OLDP) = p;
+void recordSizes(int *IV, int n, int p)
+{
+    Arr1<int> iv{IV};
+    iv(OLDN) = n;
+    iv(OLDNN) = n;
+    iv(OLDP) = p;
 }
 
 // The start point was rejected: code 13, and no F that could pass for a
 // good value.
-void rejectStart(double *D, int *IV, int n, int *P, double *V, double *X) {
-  Arr1<int> iv{IV};
-  Arr1<double> v{V};
-  recordSizes(IV, n, *P);
-  iv(STATUS) = 13;
-  v(F) = std::numeric_limits<double>::infinity();
-  itsmry_(D, IV, P, V, X);
+void rejectStart(double *D, int *IV, int n, int *P, double *V, double *X)
+{
+    Arr1<int> iv{IV};
+    Arr1<double> v{V};
+    recordSizes(IV, n, *P);
+    iv(STATUS) = 13;
+    v(F) = std::numeric_limits<double>::infinity();
+    itsmry_(D, IV, P, V, X);
 }
 
 // The Jacobian could not be formed: code 15.  At the start no F has been
 // computed yet, and the F left in V(10) by the caller must not pass for the
 // value of the start point.
-void jacobianFailed(double *D, int *IV, int n, int *P, double *V, double *X, bool atStart) {
-  Arr1<int> iv{IV};
-  Arr1<double> v{V};
-  recordSizes(IV, n, *P);
-  iv(STATUS) = 15;
-  if (atStart) v(F) = std::numeric_limits<double>::infinity();
-  itsmry_(D, IV, P, V, X);
+void jacobianFailed(double *D, int *IV, int n, int *P, double *V, double *X, bool atStart)
+{
+    Arr1<int> iv{IV};
+    Arr1<double> v{V};
+    recordSizes(IV, n, *P);
+    iv(STATUS) = 15;
+    if (atStart) v(F) = std::numeric_limits<double>::infinity();
+    itsmry_(D, IV, P, V, X);
 }
 
 // Forward-difference Jacobian at X into J; R holds the residuals at X.  A
 // rejected or non-finite difference halves and reverses the step; when the
 // step becomes too small, code 15 is set (X(k) stays displaced) and false is
 // returned.  These evaluations are not counted in IV(6).
-bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
-                double *D, double *R, double *J, int *uiparm, double *urparm,
-                ufparmFunction ufparm, bool atStart) {
-  Arr1<int> iv{IV};
-  Arr1<double> v{V};
-  const int n = *N, p = *P;
-  constexpr double hlim = 1000.0 * MACHEP;
-  const double dltfdj = v(DLTFDJ);
-  for (int k = 0; k < p; ++k) {
-    double *jk = J + static_cast<long>(k) * n;
-    const double xk = X[k];
-    double h = std::isnan(xk) ? dltfdj / D[k] : dltfdj * std::fmax(std::fabs(xk), 1.0 / D[k]);
-    for (;;) {
-      X[k] = xk + h;
-      int nf = iv(NFGCAL);
-      calcr(N, P, X, &nf, jk, uiparm, urparm, ufparm);
-      if (nf > 0 && allFinite(jk, n)) break;
-      h = -0.5 * h;
-      if (std::fabs(h) < hlim) {
-        jacobianFailed(D, IV, n, P, V, X, atStart);
-        return false;
-      }
+bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V, double *D, double *R,
+                double *J, int *uiparm, double *urparm, ufparmFunction ufparm, bool atStart)
+{
+    Arr1<int> iv{IV};
+    Arr1<double> v{V};
+    const int n = *N, p = *P;
+    constexpr double hlim = 1000.0 * MACHEP;
+    const double dltfdj = v(DLTFDJ);
+    for (int k = 0; k < p; ++k) {
+        double *jk = J + static_cast<long>(k) * n;
+        const double xk = X[k];
+        double h = std::isnan(xk) ? dltfdj / D[k] : dltfdj * std::fmax(std::fabs(xk), 1.0 / D[k]);
+        for (;;) {
+            X[k] = xk + h;
+            int nf = iv(NFGCAL);
+            calcr(N, P, X, &nf, jk, uiparm, urparm, ufparm);
+            if (nf > 0 && allFinite(jk, n)) break;
+            h = -0.5 * h;
+            if (std::fabs(h) < hlim) {
+                jacobianFailed(D, IV, n, P, V, X, atStart);
+                return false;
+            }
+        }
+        X[k] = xk;
+        for (int i = 0; i < n; ++i) jk[i] = (jk[i] - R[i]) / h;
     }
-    X[k] = xk;
-    for (int i = 0; i < n; ++i) jk[i] = (jk[i] - R[i]) / h;
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
-void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
-             int *uiparm, double *urparm, ufparmFunction ufparm) {
-  Arr1<int> iv{IV};
-  Arr1<double> v{V};
-  const int n = *N, p = *P;
-  setPointers(IV, n, p);
-  double *d = V + iv(DPTR) - 1;
-  double *r = V + iv(RPTR) - 1;
-  double *j = V + iv(JPTR) - 1;
+void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V, int *uiparm,
+             double *urparm, ufparmFunction ufparm)
+{
+    Arr1<int> iv{IV};
+    Arr1<double> v{V};
+    const int n = *N, p = *P;
+    setPointers(IV, n, p);
+    double *d = V + iv(DPTR) - 1;
+    double *r = V + iv(RPTR) - 1;
+    double *j = V + iv(JPTR) - 1;
 
-  if (iv(STATUS) == 0) dfault_(IV, V);
-  iv(COVREQ) = -std::abs(iv(COVREQ));
-  if (iv(COVPRT) != 0 && iv(COVREQ) == 0) iv(COVREQ) = -1;
+    if (iv(STATUS) == 0) dfault_(IV, V);
+    iv(COVREQ) = -std::abs(iv(COVREQ));
+    if (iv(COVPRT) != 0 && iv(COVREQ) == 0) iv(COVREQ) = -1;
 
-  if (iv(STATUS) == 12) {
-    iv(NFCALL) = 1;
-    iv(NFGCAL) = 1;
-    if (iv(DTYPE) > 0)
-      for (int i = 0; i < p; ++i) d[i] = 1.0;
-    if (v(DINIT) > 0.0)
-      for (int i = 0; i < p; ++i) d[i] = v(DINIT);
-    int nf = 1;
-    calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
-    if (nf <= 0) {
-      rejectStart(d, IV, n, P, V, X);
-      return;
+    if (iv(STATUS) == 12) {
+        iv(NFCALL) = 1;
+        iv(NFGCAL) = 1;
+        if (iv(DTYPE) > 0)
+            for (int i = 0; i < p; ++i) d[i] = 1.0;
+        if (v(DINIT) > 0.0)
+            for (int i = 0; i < p; ++i) d[i] = v(DINIT);
+        int nf = 1;
+        calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+        if (nf <= 0) {
+            rejectStart(d, IV, n, P, V, X);
+            return;
+        }
+        // Residuals that are not finite end the run in nl2itr_ with code 13;
+        // differences against them would be meaningless.
+        if (allFinite(r, n) && !fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, true))
+            return;
     }
-    // Residuals that are not finite end the run in nl2itr_ with code 13;
-    // differences against them would be meaningless.
-    if (allFinite(r, n) &&
-        !fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, true))
-      return;
-  }
 
-  for (;;) {
-    nl2itr_(d, IV, j, N, N, P, r, V, X);
-    if (iv(STATUS) >= 3) return;
-    if (iv(STATUS) == 2) {
-      if (!fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, false)) return;
-      continue;
+    for (;;) {
+        nl2itr_(d, IV, j, N, N, P, r, V, X);
+        if (iv(STATUS) >= 3) return;
+        if (iv(STATUS) == 2) {
+            if (!fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, false)) return;
+            continue;
+        }
+        int nf = iv(NFCALL);
+        calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+        if (nf <= 0) iv(TOOBIG) = 1;
     }
-    int nf = iv(NFCALL);
-    calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
-    if (nf <= 0) iv(TOOBIG) = 1;
-  }
 }
 
-void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction calcj,
-             int *IV, double *V, int *uiparm, double *urparm, ufparmFunction ufparm) {
-  Arr1<int> iv{IV};
-  const int n = *N, p = *P;
-  setPointers(IV, n, p);
-  double *d = V + iv(DPTR) - 1;
-  double *r = V + iv(RPTR) - 1;
-  double *j = V + iv(JPTR) - 1;
+void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction calcj, int *IV, double *V,
+             int *uiparm, double *urparm, ufparmFunction ufparm)
+{
+    Arr1<int> iv{IV};
+    const int n = *N, p = *P;
+    setPointers(IV, n, p);
+    double *d = V + iv(DPTR) - 1;
+    double *r = V + iv(RPTR) - 1;
+    double *j = V + iv(JPTR) - 1;
 
-  bool wantJacobian = false;
-  bool atStart = false;
-  if (iv(STATUS) == 0 || iv(STATUS) == 12) {
-    atStart = true;
-    iv(NFCALL) = 1;
-    iv(NFGCAL) = 1;
-    int nf = 1;
-    calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
-    if (nf <= 0) {
-      rejectStart(d, IV, n, P, V, X);
-      return;
+    bool wantJacobian = false;
+    bool atStart = false;
+    if (iv(STATUS) == 0 || iv(STATUS) == 12) {
+        atStart = true;
+        iv(NFCALL) = 1;
+        iv(NFGCAL) = 1;
+        int nf = 1;
+        calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+        if (nf <= 0) {
+            rejectStart(d, IV, n, P, V, X);
+            return;
+        }
+        // Residuals that are not finite end the run in nl2itr_ with code 13.
+        wantJacobian = allFinite(r, n);
     }
-    // Residuals that are not finite end the run in nl2itr_ with code 13.
-    wantJacobian = allFinite(r, n);
-  }
 
-  for (;;) {
-    if (wantJacobian) {
-      // The Jacobian routine gets IV(7) itself and sets it to 0 on failure.
-      calcj(N, P, X, &iv(NFGCAL), j, uiparm, urparm, ufparm);
-      if (iv(NFGCAL) == 0) {
-        jacobianFailed(d, IV, n, P, V, X, atStart);
-        return;
-      }
-      atStart = false;
+    for (;;) {
+        if (wantJacobian) {
+            // The Jacobian routine gets IV(7) itself and sets it to 0 on failure.
+            calcj(N, P, X, &iv(NFGCAL), j, uiparm, urparm, ufparm);
+            if (iv(NFGCAL) == 0) {
+                jacobianFailed(d, IV, n, P, V, X, atStart);
+                return;
+            }
+            atStart = false;
+        }
+        nl2itr_(d, IV, j, N, N, P, r, V, X);
+        if (iv(STATUS) >= 3) return;
+        wantJacobian = iv(STATUS) == 2;
+        if (!wantJacobian) {
+            int nf = iv(NFCALL);
+            calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+            if (nf <= 0) iv(TOOBIG) = 1;
+        }
     }
-    nl2itr_(d, IV, j, N, N, P, r, V, X);
-    if (iv(STATUS) >= 3) return;
-    wantJacobian = iv(STATUS) == 2;
-    if (!wantJacobian) {
-      int nf = iv(NFCALL);
-      calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
-      if (nf <= 0) iv(TOOBIG) = 1;
-    }
-  }
 }

@@ -35,4 +35,4 @@ void programTuning(double *V, double afctol)
     v(FUZZ) = 1.5;
 }
 
-} // namespace nl2
+}  // namespace nl2

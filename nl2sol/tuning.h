@@ -10,4 +10,4 @@ namespace nl2 {
 // (V[0] is V(1)).
 void programTuning(double *V, double afctol);
 
-} // namespace nl2
+}  // namespace nl2

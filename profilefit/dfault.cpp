@@ -12,14 +12,14 @@ void dfault(int LIV, int LV, int *IV, double *V, double afctol)
     for (int i = 0; i < LV; ++i) V[i] = 0.0;
     const auto iv = [IV](int i) -> int & { return ivEntry(IV, i); };
 
-    iv(nl2::STATUS) = 12;   // settings supplied
-    iv(nl2::COVREQ) = 0;    // no covariance
-    iv(nl2::DTYPE) = 1;     // scale vector updated at every iteration
+    iv(nl2::STATUS) = 12;  // settings supplied
+    iv(nl2::COVREQ) = 0;  // no covariance
+    iv(nl2::DTYPE) = 1;  // scale vector updated at every iteration
     iv(nl2::MXFCAL) = 750;
     iv(nl2::MXITER) = 500;
-    iv(nl2::PRUNIT) = 0;    // no printed output
+    iv(nl2::PRUNIT) = 0;  // no printed output
 
     nl2::programTuning(V, afctol);
 }
 
-} // namespace profilefit
+}  // namespace profilefit

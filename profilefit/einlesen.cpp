@@ -31,10 +31,11 @@ void appendLog(const char *format, va_list args)
 void readInts(FILE *f, int *const *targets, int count)
 {
     for (int i = 0; i < count; ++i)
-        if (std::fscanf(f, "%d", targets[i]) != 1) { /* keeps its value */ }
+        if (std::fscanf(f, "%d", targets[i]) != 1) { /* keeps its value */
+        }
 }
 
-} // namespace
+}  // namespace
 
 void logWarning(const char *format, ...)
 {
@@ -53,14 +54,15 @@ void failRun(const char *format, ...)
     std::exit(1);
 }
 
-void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA,
-              int *gi, double *d)
+void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA, int *gi,
+              double *d)
 {
     tempfile = std::fopen(PARAMETER_PATH, "r");
     if (!tempfile) failRun("%% Warning: There is no file: %s.\n", PARAMETER_PATH);
     int *const targets[] = {k, n, s, nW, a, b, given, fl, nA, gi};
     readInts(tempfile, targets, 10);
-    if (std::fscanf(tempfile, "%le", d) != 1) { /* d keeps its value */ }
+    if (std::fscanf(tempfile, "%le", d) != 1) { /* d keeps its value */
+    }
     std::fclose(tempfile);
     tempfile = nullptr;
 }
@@ -78,12 +80,13 @@ void einlesengiven(Vector g, int *gfirst, int *glast, int n, int gi)
     if (*gfirst < 1 || *glast > n || *glast < *gfirst) {
         std::fclose(tempfile);
         tempfile = nullptr;
-        failRun("%% Warning: The channel range %d .. %d of %s does not lie in 1 .. %d.\n",
-                *gfirst, *glast, GIVEN_PATH, n);
+        failRun("%% Warning: The channel range %d .. %d of %s does not lie in 1 .. %d.\n", *gfirst, *glast,
+                GIVEN_PATH, n);
     }
     const int count = *glast - *gfirst + 1;
     for (int j = 0; j < count; ++j)
-        if (std::fscanf(tempfile, "%le", &g[j]) != 1) { /* keeps its value */ }
+        if (std::fscanf(tempfile, "%le", &g[j]) != 1) { /* keeps its value */
+        }
     std::fclose(tempfile);
     tempfile = nullptr;
 }
@@ -100,4 +103,4 @@ int readCommandInt(const char *text, int *value)
     return 1;
 }
 
-} // namespace profilefit
+}  // namespace profilefit

@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     if (argc >= 3) {
         const int got = readCommandInt(argv[2], &jacobian);
         if (got == 0) jacobian = 0;
-        if (got < 0) jacobian = 1;   // too large for an int, but certainly not 0
+        if (got < 0) jacobian = 1;  // too large for an int, but certainly not 0
     }
 
     const std::clock_t start = std::clock();
@@ -32,7 +32,7 @@ int main(int argc, char **argv)
 
     ProfileRun run;
     setupRun(run, WindowCheck::Inside);
-    if (run.fl == 1) jacobian = 0;   // the analytic Jacobian serves t = (1, x) only
+    if (run.fl == 1) jacobian = 0;  // the analytic Jacobian serves t = (1, x) only
 
     fitStandard(run, mode, jacobian != 0);
     writeResults(run);

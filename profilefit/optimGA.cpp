@@ -19,9 +19,12 @@ double *residualStorage(int count)
     return residuals.data();
 }
 
-} // namespace
+}  // namespace
 
-void reserveObjectiveWork(int N) { residualStorage(N); }
+void reserveObjectiveWork(int N)
+{
+    residualStorage(N);
+}
 
 double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm)
 {
@@ -34,4 +37,4 @@ double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm)
     return sum;
 }
 
-} // namespace profilefit
+}  // namespace profilefit

@@ -37,9 +37,12 @@ double *workspace(std::size_t size)
 // channels within a relative 1e-14 of the maximum count as at the maximum
 constexpr double AT_MAXIMUM = 0.99999999999999;
 
-} // namespace
+}  // namespace
 
-void reserveJacobianWork(int n, int s) { workspace(workSize(n, s)); }
+void reserveJacobianWork(int n, int s)
+{
+    workspace(workSize(n, s));
+}
 
 void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, double *urparm,
             ufparmFunction /*ufparm*/)
@@ -48,26 +51,26 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
     const int wa = uiparm[UI_A], wb = uiparm[UI_B], nA = uiparm[UI_NA];
     const int gi = uiparm[UI_GI], gfirst = uiparm[UI_GFIRST], glast = uiparm[UI_GLAST];
     const UrparmLayout o = urparmLayout(k, n, s, nW, nA);
-    const double *Rc = urparm + o.R;   // R(i, j) = Rc[j*s + i]
+    const double *Rc = urparm + o.R;  // R(i, j) = Rc[j*s + i]
     const double *S = urparm + o.S;
     const double *W = urparm + o.W;
     const double d = urparm[o.d];
     const double *g = urparm + o.g;
     const double *A = urparm + o.A;
     const int ld = *N;
-    const int P = s - 1;   // t = (1, x)
+    const int P = s - 1;  // t = (1, x)
 
     const std::size_t nn = static_cast<std::size_t>(n), ss = static_cast<std::size_t>(s),
                       pp = static_cast<std::size_t>(P > 0 ? P : 0);
     double *a = workspace(workSize(n, s));
     double *ah = a + nn;
-    double *D = ah + nn;        // D(j, k) = D[k*n + j], derivative of a-hat_j
+    double *D = ah + nn;  // D(j, k) = D[k*n + j], derivative of a-hat_j
     double *v = D + nn * pp;
     double *X = v + ss;
-    double *G = X + ss;         // G(j, i) = G[j*s + i]
-    double *Y = G + ss * ss;    // Y(j, k) = Y[j*P + k]
+    double *G = X + ss;  // G(j, i) = G[j*s + i]
+    double *Y = G + ss * ss;  // Y(j, k) = Y[j*P + k]
     double *mup = Y + ss * pp;  // derivative of mu
-    double *t = v;              // t is needed only before v is formed
+    double *t = v;  // t is needed only before v is formed
 
     t[0] = 1.0;
     for (int i = 1; i < s; ++i) t[i] = x[i - 1];
@@ -129,8 +132,7 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
         for (int j = 0; j < s; ++j) X[j] = v[j] / Tr;
         const double Tr2 = Tr * Tr;
         for (int j = 0; j < s; ++j)
-            for (int q = 0; q < P; ++q)
-                Y[j * P + q] = (G[j * s + q + 1] * Tr - 2.0 * v[j] * v[q + 1]) / Tr2;
+            for (int q = 0; q < P; ++q) Y[j * P + q] = (G[j * s + q + 1] * Tr - 2.0 * v[j] * v[q + 1]) / Tr2;
 
         const int width = wb - wa;
         for (int q = 0; q < P; ++q) {
@@ -161,8 +163,7 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
         for (int q = 0; q < P; ++q) {
             double *Jq = J + static_cast<std::size_t>(q) * ld + u;
             const double *Dq = D + static_cast<std::size_t>(q) * n;
-            for (int j = 0; j < n - 2; ++j)
-                Jq[j] = W[3] * ((Dq[j + 2] + Dq[j]) - 2.0 * Dq[j + 1]);
+            for (int j = 0; j < n - 2; ++j) Jq[j] = W[3] * ((Dq[j + 2] + Dq[j]) - 2.0 * Dq[j + 1]);
         }
         u += n - 2;
     }
@@ -198,4 +199,4 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
     }
 }
 
-} // namespace profilefit
+}  // namespace profilefit

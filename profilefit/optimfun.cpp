@@ -26,9 +26,12 @@ double *workspace(std::size_t size)
     return work.data();
 }
 
-} // namespace
+}  // namespace
 
-void reserveResidualWork(int n, int s) { workspace(workSize(n, s)); }
+void reserveResidualWork(int n, int s)
+{
+    workspace(workSize(n, s));
+}
 
 int Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
 {
@@ -42,14 +45,14 @@ int Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
     return N;
 }
 
-void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int *uiparm,
-              double *urparm, ufparmFunction /*ufparm*/)
+void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int *uiparm, double *urparm,
+              ufparmFunction /*ufparm*/)
 {
     const int k = uiparm[UI_K], n = uiparm[UI_N], s = uiparm[UI_S], nW = uiparm[UI_NW];
     const int wa = uiparm[UI_A], wb = uiparm[UI_B], fl = uiparm[UI_FL], nA = uiparm[UI_NA];
     const int gi = uiparm[UI_GI], gfirst = uiparm[UI_GFIRST], glast = uiparm[UI_GLAST];
     const UrparmLayout o = urparmLayout(k, n, s, nW, nA);
-    const double *Rc = urparm + o.R;   // R(i, j) = Rc[j*s + i]
+    const double *Rc = urparm + o.R;  // R(i, j) = Rc[j*s + i]
     const double *S = urparm + o.S;
     const double *W = urparm + o.W;
     const double d = urparm[o.d];
@@ -104,8 +107,7 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
     // term 1: rank one inside the window, through M(j, i) = S_j (c_j t^_i - delta_ji)
     if (termActive(W[1])) {
         for (int j = 0; j < s; ++j)
-            for (int i = 0; i < s; ++i)
-                M[j * s + i] = S[j] * (c[j] * th[i] - (i == j ? 1.0 : 0.0));
+            for (int i = 0; i < s; ++i) M[j * s + i] = S[j] * (c[j] * th[i] - (i == j ? 1.0 : 0.0));
         const int width = wb - wa;
         double sum = 0.0;
         for (int j = 0; j < s; ++j) {
@@ -197,4 +199,4 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
     }
 }
 
-} // namespace profilefit
+}  // namespace profilefit

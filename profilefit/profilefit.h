@@ -19,9 +19,8 @@ namespace profilefit {
 
 // ------------------------------------------------------------ parameter vectors
 // Positions in uiparm (14 ints).
-constexpr int UI_K = 0, UI_N = 1, UI_S = 2, UI_NW = 3, UI_A = 4, UI_B = 5, UI_GIVEN = 6,
-              UI_FL = 7, UI_NA = 8, UI_LIV = 9, UI_LV = 10, UI_GI = 11, UI_GFIRST = 12,
-              UI_GLAST = 13;
+constexpr int UI_K = 0, UI_N = 1, UI_S = 2, UI_NW = 3, UI_A = 4, UI_B = 5, UI_GIVEN = 6, UI_FL = 7, UI_NA = 8,
+              UI_LIV = 9, UI_LV = 10, UI_GI = 11, UI_GFIRST = 12, UI_GLAST = 13;
 constexpr int UIPARM_LENGTH = 14;
 
 // Number of penalty terms (and of weights and term sums).
@@ -47,13 +46,15 @@ inline UrparmLayout urparmLayout(int k, int n, int s, int nW, int nA)
 }
 
 // A term takes part when its weight is greater than -0.5.
-inline bool termActive(double weight) { return weight > -0.5; }
+inline bool termActive(double weight)
+{
+    return weight > -0.5;
+}
 
 // The spectrum a = t^T R at every channel (R stored channel by channel, s
 // values each) and its scale: the largest |a_j| inside the window
 // wa <= j < wb, the later of equal values winning.
-inline double spectrumAndScale(const double *t, const double *Rc, int n, int s, int wa, int wb,
-                               double *a)
+inline double spectrumAndScale(const double *t, const double *Rc, int n, int s, int wa, int wb, double *a)
 {
     for (int j = 0; j < n; ++j) {
         const double *Rj = Rc + static_cast<long>(j) * s;
@@ -114,8 +115,8 @@ void logWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Reads wrap/allg.txt: ten ints, then d. Values missing from the file keep
 // what the caller had. A missing file ends the run with the missing-file
 // warning.
-void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA,
-              int *gi, double *d);
+void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA, int *gi,
+              double *d);
 
 // Reads wrap/givena.txt into g (n values). gi = 0: full form. Otherwise the
 // range form "gfirst glast v..." whose values land in g[0], g[1], ...; a
@@ -167,11 +168,20 @@ void setupRun(ProfileRun &run, WindowCheck window);
 void releaseRun(ProfileRun &run);
 
 // Entry i (numbered from 1, as the solver numbers them) of IV or V.
-inline int &ivEntry(int *IV, int i) { return IV[i - 1]; }
-inline double &vEntry(double *V, int i) { return V[i - 1]; }
+inline int &ivEntry(int *IV, int i)
+{
+    return IV[i - 1];
+}
+inline double &vEntry(double *V, int i)
+{
+    return V[i - 1];
+}
 
 // Half the sum of squares, V(10) of the solver's real array.
-inline double &halfSumOfSquares(ProfileRun &run) { return vEntry(run.V, nl2::F); }
+inline double &halfSumOfSquares(ProfileRun &run)
+{
+    return vEntry(run.V, nl2::F);
+}
 
 // One solve from x with fresh settings (finite differences or optimJ).
 void solve(ProfileRun &run, bool analyticJacobian);
@@ -189,4 +199,4 @@ void writeResults(ProfileRun &run);
 // wrap/tim.txt: 1 and the processor seconds since start.
 void writeTiming(std::clock_t start);
 
-} // namespace profilefit
+}  // namespace profilefit

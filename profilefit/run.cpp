@@ -17,27 +17,25 @@ constexpr double FUNCTION_TOLERANCE = 1e-10;
 void checkParameters(const ProfileRun &run, WindowCheck window)
 {
     if (run.k < 0 || run.n < 0 || run.nA < 0)
-        failRun("%% Warning: Negative size in wrap/allg.txt: k = %d, n = %d, nA = %d.\n", run.k,
-                run.n, run.nA);
+        failRun("%% Warning: Negative size in wrap/allg.txt: k = %d, n = %d, nA = %d.\n", run.k, run.n,
+                run.nA);
     if (run.nW != NUM_TERMS)
-        failRun("%% Warning: nW = %d in wrap/allg.txt; the profile fit has %d weights.\n", run.nW,
-                NUM_TERMS);
+        failRun("%% Warning: nW = %d in wrap/allg.txt; the profile fit has %d weights.\n", run.nW, NUM_TERMS);
     if (run.fl != 0 && run.fl != 1)
         failRun("%% Warning: fl = %d in wrap/allg.txt; it must be 0 or 1.\n", run.fl);
     const bool inside = run.a >= 0 && run.a < run.b && (window == WindowCheck::OpenEnd || run.b <= run.n);
     if (!inside)
-        failRun("%% Warning: The channel window a = %d, b = %d does not lie in 0 .. n = %d.\n", run.a,
-                run.b, run.n);
+        failRun("%% Warning: The channel window a = %d, b = %d does not lie in 0 .. n = %d.\n", run.a, run.b,
+                run.n);
     const int p = run.s - 1 + run.fl;
     if (p < 0) failRun("%% Warning: No unknowns to fit: s = %d, fl = %d.\n", run.s, run.fl);
 }
 
-} // namespace
+}  // namespace
 
 void readRunInputs(ProfileRun &run, WindowCheck window)
 {
-    einlesen(&run.k, &run.n, &run.s, &run.nW, &run.a, &run.b, &run.given, &run.fl, &run.nA, &run.gi,
-             &run.d);
+    einlesen(&run.k, &run.n, &run.s, &run.nW, &run.a, &run.b, &run.given, &run.fl, &run.nA, &run.gi, &run.d);
     run.gfirst = 1;
     run.glast = run.n;
     if (run.s < 2) std::printf("keine Optimierung notwendig\n");
@@ -165,10 +163,8 @@ void solve(ProfileRun &run, bool analyticJacobian)
 {
     dfault(run.LIV, run.LV, run.IV, run.V, FUNCTION_TOLERANCE);
     if (analyticJacobian)
-        nl2sol_(&run.N, &run.p, run.x, optimfun, optimJ, run.IV, run.V, run.uiparm, run.urparm,
-                dummy);
-    else
-        nl2sno_(&run.N, &run.p, run.x, optimfun, run.IV, run.V, run.uiparm, run.urparm, dummy);
+        nl2sol_(&run.N, &run.p, run.x, optimfun, optimJ, run.IV, run.V, run.uiparm, run.urparm, dummy);
+    else nl2sno_(&run.N, &run.p, run.x, optimfun, run.IV, run.V, run.uiparm, run.urparm, dummy);
 }
 
 void evaluateAtX(ProfileRun &run)
@@ -224,4 +220,4 @@ void writeTiming(std::clock_t start)
     tempfileT = nullptr;
 }
 
-} // namespace profilefit
+}  // namespace profilefit

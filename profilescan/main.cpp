@@ -21,13 +21,14 @@ constexpr const char *RESULTS_PATH = "wrap/results.txt";
 // residuals are evaluated once instead.
 void scanFit(ProfileRun &run)
 {
-    if (run.p > 0)
-        solve(run, false);
-    else
-        evaluateAtX(run);
+    if (run.p > 0) solve(run, false);
+    else evaluateAtX(run);
 }
 
-void writeNumber(double value) { std::fprintf(tempfile, "%15.15e\n", value); }
+void writeNumber(double value)
+{
+    std::fprintf(tempfile, "%15.15e\n", value);
+}
 
 void writeFit(ProfileRun &run)
 {
@@ -52,11 +53,9 @@ void closeResults()
 void checkScanLimits(const ProfileRun &run, int mode)
 {
     if (mode == 4 && run.a != 0)
-        failRun("%% Warning: The sliding window starts at channel 0; a = %d in wrap/allg.txt.\n",
-                run.a);
+        failRun("%% Warning: The sliding window starts at channel 0; a = %d in wrap/allg.txt.\n", run.a);
     if (mode == 5 && !termActive(run.W[0]))
-        failRun("%% Warning: The weight sweep needs an active lower-bound term; W0 = %g.\n",
-                run.W[0]);
+        failRun("%% Warning: The weight sweep needs an active lower-bound term; W0 = %g.\n", run.W[0]);
     if (mode == 6 && run.p < 2)
         failRun("%% Warning: The start grid needs at least 2 unknowns; p = %d.\n", run.p);
 }
@@ -104,7 +103,7 @@ void startGrid(ProfileRun &run)
     closeResults();
 }
 
-} // namespace profilescan
+}  // namespace profilescan
 
 int main(int argc, char **argv)
 {
@@ -124,9 +123,15 @@ int main(int argc, char **argv)
     profilescan::checkScanLimits(run, mode);
 
     switch (mode) {
-    case 4: profilescan::slidingWindow(run); break;
-    case 5: profilescan::weightSweep(run); break;
-    case 6: profilescan::startGrid(run); break;
+    case 4:
+        profilescan::slidingWindow(run);
+        break;
+    case 5:
+        profilescan::weightSweep(run);
+        break;
+    case 6:
+        profilescan::startGrid(run);
+        break;
     default:
         fitStandard(run, mode, false);
         writeResults(run);

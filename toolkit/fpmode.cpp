@@ -14,4 +14,4 @@ __attribute__((constructor)) void setFloatingPointMode()
 #endif
 }
 
-} // namespace
+}  // namespace

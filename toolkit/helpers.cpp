@@ -6,15 +6,30 @@
 
 // ---------------------------------------------------------------- scalars
 
-double doubabs(double x) { return std::fabs(x); }
-double doubmin(double a, double b) { return a >= b ? b : a; }
-double doubmax(double a, double b) { return b >= a ? b : a; }
-int imin(int a, int b) { return b <= a ? b : a; }
-int imax(int a, int b) { return b >= a ? b : a; }
+double doubabs(double x)
+{
+    return std::fabs(x);
+}
+double doubmin(double a, double b)
+{
+    return a >= b ? b : a;
+}
+double doubmax(double a, double b)
+{
+    return b >= a ? b : a;
+}
+int imin(int a, int b)
+{
+    return b <= a ? b : a;
+}
+int imax(int a, int b)
+{
+    return b >= a ? b : a;
+}
 
 int mod(int a, int b)
 {
-    if (b == 0) return 0;   // no remainder exists; avoid the division trap
+    if (b == 0) return 0;  // no remainder exists; avoid the division trap
     int r = a % b;
     return r < 0 ? r + b : r;
 }
@@ -52,7 +67,10 @@ double MinVecId(Vector v, int n, int *id)
     if (n <= 0) return 0.0;
     double best = v[0];
     for (int i = 1; i < n; ++i)
-        if (v[i] < best) { best = v[i]; *id = i; }
+        if (v[i] < best) {
+            best = v[i];
+            *id = i;
+        }
     return best;
 }
 
@@ -62,7 +80,10 @@ double MaxVecId(Vector v, int n, int *id)
     if (n <= 0) return 0.0;
     double best = v[0];
     for (int i = 1; i < n; ++i)
-        if (v[i] > best) { best = v[i]; *id = i; }
+        if (v[i] > best) {
+            best = v[i];
+            *id = i;
+        }
     return best;
 }
 
@@ -84,7 +105,10 @@ double absmin(Vector v, int n, int *id)
     *id = 0;
     double best = std::fabs(v[0]);
     for (int i = 1; i < n; ++i)
-        if (std::fabs(v[i]) < best) { best = std::fabs(v[i]); *id = i; }
+        if (std::fabs(v[i]) < best) {
+            best = std::fabs(v[i]);
+            *id = i;
+        }
     return best;
 }
 
@@ -94,7 +118,10 @@ double absmax(Vector v, int n, int *id)
     *id = 0;
     double best = std::fabs(v[0]);
     for (int i = 1; i < n; ++i)
-        if (std::fabs(v[i]) > best) { best = std::fabs(v[i]); *id = i; }
+        if (std::fabs(v[i]) > best) {
+            best = std::fabs(v[i]);
+            *id = i;
+        }
     return best;
 }
 
@@ -105,8 +132,12 @@ void bubblesort(Vector v, VectorInt id, int n)
     for (int j = 0; j < n; ++j)
         for (int k = 0; k < n - 1 - j; ++k)
             if (v[k] > v[k + 1]) {
-                double t = v[k]; v[k] = v[k + 1]; v[k + 1] = t;
-                int q = id[k]; id[k] = id[k + 1]; id[k + 1] = q;
+                double t = v[k];
+                v[k] = v[k + 1];
+                v[k + 1] = t;
+                int q = id[k];
+                id[k] = id[k + 1];
+                id[k + 1] = q;
             }
 }
 
@@ -115,7 +146,9 @@ void bubblesorti(VectorInt v, int n)
     for (int j = 0; j < n; ++j)
         for (int k = 0; k < n - 1 - j; ++k)
             if (v[k] > v[k + 1]) {
-                int t = v[k]; v[k] = v[k + 1]; v[k + 1] = t;
+                int t = v[k];
+                v[k] = v[k + 1];
+                v[k + 1] = t;
             }
 }
 
@@ -163,7 +196,10 @@ double Skalarprod(int n, Vector a, Vector b)
 void VekMat(int m, int n, Vector x, Matrix M, Vector y)
 {
     for (int j = 0; j < n; ++j) {
-        if (m <= 0) { y[j] = 0.0; continue; }
+        if (m <= 0) {
+            y[j] = 0.0;
+            continue;
+        }
         double s = x[0] * M[0][j];
         for (int i = 1; i < m; ++i) s += x[i] * M[i][j];
         y[j] = s;
@@ -173,7 +209,10 @@ void VekMat(int m, int n, Vector x, Matrix M, Vector y)
 void MatVek(int m, int n, Matrix M, Vector x, Vector y)
 {
     for (int i = 0; i < m; ++i) {
-        if (n <= 0) { y[i] = 0.0; continue; }
+        if (n <= 0) {
+            y[i] = 0.0;
+            continue;
+        }
         const double *row = M[i];
         double s = row[0] * x[0];
         for (int j = 1; j < n; ++j) s += row[j] * x[j];
@@ -185,7 +224,10 @@ void MatMat(int m, int k, int n, Matrix A, Matrix B, Matrix C)
 {
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < n; ++j) {
-            if (k <= 0) { C[i][j] = 0.0; continue; }
+            if (k <= 0) {
+                C[i][j] = 0.0;
+                continue;
+            }
             double s = A[i][0] * B[0][j];
             for (int l = 1; l < k; ++l) s += A[i][l] * B[l][j];
             C[i][j] = s;
@@ -233,20 +275,26 @@ double turningAngle(Matrix P, int n, int j)
     return std::acos((e0x * e1x + e0y * e1y) / std::sqrt(n1 * n0) - 1e-14);
 }
 
-} // namespace
+}  // namespace
 
 double MaxWinId(Matrix P, int n, int *id)
 {
-    if (n <= 0) { *id = 0; return 0.0; }
+    if (n <= 0) {
+        *id = 0;
+        return 0.0;
+    }
     // c_k = smaller of the turning angles at both ends of edge k
-    double prev = turningAngle(P, n, 0);   // a_0
+    double prev = turningAngle(P, n, 0);  // a_0
     double best = 0.0;
     *id = 1;
     for (int k = 1; k <= n; ++k) {
-        const double cur = turningAngle(P, n, k);   // a_k
+        const double cur = turningAngle(P, n, k);  // a_k
         const double c = doubmin(prev, cur);
         if (k == 1) best = c;
-        else if (c > best) { best = c; *id = k % n; }
+        else if (c > best) {
+            best = c;
+            *id = k % n;
+        }
         prev = cur;
     }
     return best;

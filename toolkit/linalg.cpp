@@ -17,15 +17,14 @@
 
 extern "C" {
 // gfortran passes the lengths of character arguments after the last argument.
-void dgesvd_(const char *jobu, const char *jobvt, const int *m, const int *n, double *a,
-             const int *lda, double *s, double *u, const int *ldu, double *vt,
-             const int *ldvt, double *work, const int *lwork, int *info,
-             std::size_t jobu_len, std::size_t jobvt_len);
-void dgesv_(const int *n, const int *nrhs, double *a, const int *lda, int *ipiv,
-            double *b, const int *ldb, int *info);
-void dgelss_(const int *m, const int *n, const int *nrhs, double *a, const int *lda,
-             double *b, const int *ldb, double *s, const double *rcond, int *rank,
-             double *work, const int *lwork, int *info);
+void dgesvd_(const char *jobu, const char *jobvt, const int *m, const int *n, double *a, const int *lda,
+             double *s, double *u, const int *ldu, double *vt, const int *ldvt, double *work,
+             const int *lwork, int *info, std::size_t jobu_len, std::size_t jobvt_len);
+void dgesv_(const int *n, const int *nrhs, double *a, const int *lda, int *ipiv, double *b, const int *ldb,
+            int *info);
+void dgelss_(const int *m, const int *n, const int *nrhs, double *a, const int *lda, double *b,
+             const int *ldb, double *s, const double *rcond, int *rank, double *work, const int *lwork,
+             int *info);
 }
 
 namespace {
@@ -34,8 +33,7 @@ constexpr const char *kSvdFailed = "%% Warning: Computation of the SVD failed.\n
 
 // Zero-filled scratch array of count elements (element (i, j) of an m-row
 // column-major matrix at i + j*m).
-template <typename T>
-std::vector<T> scratch(long count)
+template <typename T> std::vector<T> scratch(long count)
 {
     return std::vector<T>(static_cast<std::size_t>(std::max(count, 1L)), T(0));
 }
@@ -61,7 +59,7 @@ bool allFinite(Matrix A, int rows, int cols)
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-} // namespace
+}  // namespace
 
 void SVD(int m, int n, Matrix U, Vector s, Matrix V, Matrix A, int flag)
 {
@@ -92,8 +90,8 @@ void SVD(int m, int n, Matrix U, Vector s, Matrix V, Matrix A, int flag)
     std::vector<double> u = scratch<double>(static_cast<long>(m) * m);
     std::vector<double> vt = scratch<double>(static_cast<long>(n) * n);
     int info = 0;
-    dgesvd_(&job, &job, &m, &n, a.data(), &m, s, u.data(), &m, vt.data(), &n, work.data(),
-            &lwork, &info, 1, 1);
+    dgesvd_(&job, &job, &m, &n, a.data(), &m, s, u.data(), &m, vt.data(), &n, work.data(), &lwork, &info, 1,
+            1);
     if (info != 0) toolkit_detail::appendWarning(kSvdFailed);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) U[i][j] = u[i + static_cast<std::size_t>(j) * m];
@@ -103,7 +101,7 @@ void SVD(int m, int n, Matrix U, Vector s, Matrix V, Matrix A, int flag)
 
 void pinv(Matrix A, int m, int n, Matrix X)
 {
-    if (m <= 0 || n <= 0) return;   // X (n x m) has no entries
+    if (m <= 0 || n <= 0) return;  // X (n x m) has no entries
     if (!allFinite(A, m, n)) {
         toolkit_detail::appendWarning(kSvdFailed);
         for (int i = 0; i < n; ++i)
@@ -129,8 +127,8 @@ void pinv(Matrix A, int m, int n, Matrix X)
     std::vector<double> work = scratch<double>(lwork);
     int info = 0;
     const char job = 'S';
-    dgesvd_(&job, &job, &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &n,
-            work.data(), &lwork, &info, 1, 1);
+    dgesvd_(&job, &job, &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &n, work.data(), &lwork,
+            &info, 1, 1);
     if (info != 0) toolkit_detail::appendWarning(kSvdFailed);
 
     // Invert the singular values: absolute cut for the largest, relative
@@ -147,8 +145,8 @@ void pinv(Matrix A, int m, int n, Matrix X)
         for (int j = 0; j < m; ++j) {
             double sum = 0.0;
             for (int k = 0; k < m; ++k)
-                sum += u[j + static_cast<std::size_t>(k) * m] *
-                       vt[k + static_cast<std::size_t>(i) * n] * s[k];
+                sum +=
+                    u[j + static_cast<std::size_t>(k) * m] * vt[k + static_cast<std::size_t>(i) * n] * s[k];
             X[i][j] = sum;
         }
 }
@@ -169,10 +167,16 @@ int countRank(int m, int n, Matrix A, double eps)
     return r;
 }
 
-} // namespace
+}  // namespace
 
-int rank(int m, int n, Matrix A) { return countRank(m, n, A, 1e-14); }
-int rankEps(int m, int n, Matrix A, double eps) { return countRank(m, n, A, eps); }
+int rank(int m, int n, Matrix A)
+{
+    return countRank(m, n, A, 1e-14);
+}
+int rankEps(int m, int n, Matrix A, double eps)
+{
+    return countRank(m, n, A, eps);
+}
 
 void LinearSolve(int n, Matrix A, Vector x, Vector b)
 {
@@ -204,7 +208,7 @@ void LeastSauqres(Matrix A, Vector x, Vector b, int m, int n, Vector r)
         return;
     }
     const int mn = std::min(m, n);
-    const int ldb = std::max(m, n);   // dgelss returns n solution values in place
+    const int ldb = std::max(m, n);  // dgelss returns n solution values in place
     const int lwork = 10 * (3 * mn + std::max(std::max(2 * mn, ldb), 1));
     std::vector<double> work = scratch<double>(lwork);
     std::vector<double> a = columnMajor(A, m, n, m);
@@ -214,8 +218,8 @@ void LeastSauqres(Matrix A, Vector x, Vector b, int m, int n, Vector r)
     const int nrhs = 1;
     const double rcond = 1e-15;
     int rnk = 0, info = 0;
-    dgelss_(&m, &n, &nrhs, a.data(), &m, rhs.data(), &ldb, s.data(), &rcond, &rnk,
-            work.data(), &lwork, &info);
+    dgelss_(&m, &n, &nrhs, a.data(), &m, rhs.data(), &ldb, s.data(), &rcond, &rnk, work.data(), &lwork,
+            &info);
     for (int j = 0; j < n; ++j) x[j] = rhs[j];
     for (int i = 0; i < m; ++i) {
         double sum = 0.0;
@@ -246,8 +250,8 @@ void LeastSauqresN(Matrix A, Matrix X, Matrix B, int m, int ncols, int nrhs)
     std::vector<double> s = scratch<double>(mn);
     const double rcond = 1e-15;
     int rnk = 0, info = 0;
-    dgelss_(&m, &ncols, &nrhs, a.data(), &m, rhs.data(), &ldb, s.data(), &rcond, &rnk,
-            work.data(), &lwork, &info);
+    dgelss_(&m, &ncols, &nrhs, a.data(), &m, rhs.data(), &ldb, s.data(), &rcond, &rnk, work.data(), &lwork,
+            &info);
     for (int i = 0; i < ncols; ++i)
         for (int r = 0; r < nrhs; ++r) X[i][r] = rhs[i + static_cast<std::size_t>(r) * ldb];
 }

@@ -40,8 +40,8 @@ Matrix isMatrix(int rows, int cols);
 MatrixInt isMatrixInt(int rows, int cols);
 void clearMatrix(Matrix M, int rows);
 void clearMatrixInt(MatrixInt M, int rows);
-void clearMat(int rows, int cols, Matrix M);   // sets all elements to 0.0
-void clearVek(int n, Vector v);                // sets v[0..n-1] to 0.0
+void clearMat(int rows, int cols, Matrix M);  // sets all elements to 0.0
+void clearVek(int n, Vector v);  // sets v[0..n-1] to 0.0
 
 // ---------------------------------------------------------------- readers
 // Read rows*cols (or n) values in row-major order with "%le" / "%d".
@@ -53,9 +53,9 @@ void getVector(const char *path, int n, Vector v);
 void getVectorI(const char *path, int n, VectorInt v);
 
 // ---------------------------------------------------------------- printers
-void Matoutlong(int rows, int cols, Matrix M);   // "%16.12f " per element
-void Matout(int rows, int cols, Matrix M);       // "%8.4f " per element
-void Vekout(int n, Vector v);                    // "%8.4f\n" per element
+void Matoutlong(int rows, int cols, Matrix M);  // "%16.12f " per element
+void Matout(int rows, int cols, Matrix M);  // "%8.4f " per element
+void Vekout(int n, Vector v);  // "%8.4f\n" per element
 // Does nothing. POSIX declares an incompatible pause() in <unistd.h>. A
 // translation unit that needs both headers must include <unistd.h> (or a
 // header pulling it in, such as gtest.h) first; the toolkit's pause is then
@@ -70,8 +70,8 @@ double doubmin(double a, double b);
 double doubmax(double a, double b);
 int imin(int a, int b);
 int imax(int a, int b);
-int mod(int a, int b);      // remainder in 0 .. b-1 for b > 0
-int sign(double x);         // 1 above 1e-20, 0 at exactly 1e-20, -1 otherwise
+int mod(int a, int b);  // remainder in 0 .. b-1 for b > 0
+int sign(double x);  // 1 above 1e-20, 0 at exactly 1e-20, -1 otherwise
 
 // ---------------------------------------------------------------- extremes
 // First occurrence wins. n <= 0 gives 0.0 (with *id = 0 where an id is set).
@@ -91,21 +91,21 @@ void bubblesort(Vector v, VectorInt id, int n);
 void bubblesorti(VectorInt v, int n);
 
 // ---------------------------------------------------------------- norms, products
-double norm(Vector v, int n, double p);            // p-norm; p = +inf: max |v[i]|
-long double longnorm(Vector v, int n, double p);   // same in long double
+double norm(Vector v, int n, double p);  // p-norm; p = +inf: max |v[i]|
+long double longnorm(Vector v, int n, double p);  // same in long double
 double Skalarprod(int n, Vector a, Vector b);
-void VekMat(int m, int n, Vector x, Matrix M, Vector y);           // y = x^T M   (M m x n)
-void MatVek(int m, int n, Matrix M, Vector x, Vector y);           // y = M x     (M m x n)
-void MatMat(int m, int k, int n, Matrix A, Matrix B, Matrix C);    // C = A B
-void transpose(int m, int n, Matrix A, Matrix B);                  // B = A^T     (A m x n)
+void VekMat(int m, int n, Vector x, Matrix M, Vector y);  // y = x^T M   (M m x n)
+void MatVek(int m, int n, Matrix M, Vector x, Vector y);  // y = M x     (M m x n)
+void MatMat(int m, int k, int n, Matrix A, Matrix B, Matrix C);  // C = A B
+void transpose(int m, int n, Matrix A, Matrix B);  // B = A^T     (A m x n)
 
 // ---------------------------------------------------------------- geometry
-int rank3(int n, int cols, Matrix V);      // 1 when the rows span space, else 0
-double MaxWinId(Matrix P, int n, int *id); // edge with the largest end angles
+int rank3(int n, int cols, Matrix V);  // 1 when the rows span space, else 0
+double MaxWinId(Matrix P, int n, int *id);  // edge with the largest end angles
 
 // ---------------------------------------------------------------- random
-double randn();                     // standard normal variate, one draw
-void RandPermI(VectorInt v, int n); // random order in place, n draws
+double randn();  // standard normal variate, one draw
+void RandPermI(VectorInt v, int n);  // random order in place, n draws
 void RandPermD(Vector v, int n);
 
 // ---------------------------------------------------------------- LAPACK wrappers

@@ -17,7 +17,7 @@ void appendWarning(const char *format, const char *arg)
     logfile = nullptr;
 }
 
-} // namespace toolkit_detail
+}  // namespace toolkit_detail
 
 namespace {
 
@@ -33,7 +33,7 @@ FILE *openInput(const char *path)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 // A failed conversion consumes nothing, so after the first bad token or the
 // end of the file every further request fails and the remaining elements
@@ -43,7 +43,8 @@ void getMatrix(const char *path, int rows, int cols, Matrix M)
     FILE *f = openInput(path);
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j)
-            if (std::fscanf(f, "%le", &M[i][j]) != 1) { /* keeps its value */ }
+            if (std::fscanf(f, "%le", &M[i][j]) != 1) { /* keeps its value */
+            }
     std::fclose(f);
 }
 
@@ -51,7 +52,8 @@ void getVector(const char *path, int n, Vector v)
 {
     FILE *f = openInput(path);
     for (int i = 0; i < n; ++i)
-        if (std::fscanf(f, "%le", &v[i]) != 1) { /* keeps its value */ }
+        if (std::fscanf(f, "%le", &v[i]) != 1) { /* keeps its value */
+        }
     std::fclose(f);
 }
 
@@ -59,7 +61,8 @@ void getVectorI(const char *path, int n, VectorInt v)
 {
     FILE *f = openInput(path);
     for (int i = 0; i < n; ++i)
-        if (std::fscanf(f, "%d", &v[i]) != 1) { /* keeps its value */ }
+        if (std::fscanf(f, "%d", &v[i]) != 1) { /* keeps its value */
+        }
     std::fclose(f);
 }
 

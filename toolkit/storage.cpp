@@ -9,14 +9,12 @@ namespace {
 
 // calloc never sees a count of 0 (whose result is implementation-defined):
 // empty storage is still a valid, freeable block.
-template <typename T>
-T *zeroArray(int n)
+template <typename T> T *zeroArray(int n)
 {
     return static_cast<T *>(std::calloc(n > 0 ? static_cast<std::size_t>(n) : 1u, sizeof(T)));
 }
 
-template <typename T>
-T **zeroMatrix(int rows, int cols)
+template <typename T> T **zeroMatrix(int rows, int cols)
 {
     T **M = zeroArray<T *>(rows);
     if (!M) return nullptr;
@@ -31,22 +29,39 @@ T **zeroMatrix(int rows, int cols)
     return M;
 }
 
-template <typename T>
-void releaseMatrix(T **M, int rows)
+template <typename T> void releaseMatrix(T **M, int rows)
 {
     if (!M) return;
     for (int r = 0; r < rows; ++r) std::free(M[r]);
     std::free(M);
 }
 
-} // namespace
+}  // namespace
 
-Vector isVector(int n) { return zeroArray<double>(n); }
-VectorInt isVectorInt(int n) { return zeroArray<int>(n); }
-Matrix isMatrix(int rows, int cols) { return zeroMatrix<double>(rows, cols); }
-MatrixInt isMatrixInt(int rows, int cols) { return zeroMatrix<int>(rows, cols); }
-void clearMatrix(Matrix M, int rows) { releaseMatrix(M, rows); }
-void clearMatrixInt(MatrixInt M, int rows) { releaseMatrix(M, rows); }
+Vector isVector(int n)
+{
+    return zeroArray<double>(n);
+}
+VectorInt isVectorInt(int n)
+{
+    return zeroArray<int>(n);
+}
+Matrix isMatrix(int rows, int cols)
+{
+    return zeroMatrix<double>(rows, cols);
+}
+MatrixInt isMatrixInt(int rows, int cols)
+{
+    return zeroMatrix<int>(rows, cols);
+}
+void clearMatrix(Matrix M, int rows)
+{
+    releaseMatrix(M, rows);
+}
+void clearMatrixInt(MatrixInt M, int rows)
+{
+    releaseMatrix(M, rows);
+}
 
 void clearMat(int rows, int cols, Matrix M)
 {

@@ -11,4 +11,4 @@ constexpr const char *kWarningLog = "wrap/AFScomputation.log";
 // when the log cannot be opened.
 void appendWarning(const char *format, const char *arg = nullptr);
 
-} // namespace toolkit_detail
+}  // namespace toolkit_detail

@@ -27,8 +27,14 @@ struct Inputs {
     Inputs(Poly ip, Poly fp) : IP(std::move(ip)), FP(std::move(fp)) {}
 };
 
-Poly pentagon() { return fx::regular(5, 0.3, 0.1); }
-Poly octagon() { return fx::regular(8, 2, 0.2); }
+Poly pentagon()
+{
+    return fx::regular(5, 0.3, 0.1);
+}
+Poly octagon()
+{
+    return fx::regular(8, 2, 0.2);
+}
 Poly touchingIP()
 {
     Poly fp = octagon();
@@ -159,7 +165,8 @@ void expectExactFiles(const Session &run)
 // Arcs run along the border of the outer polygon.
 void expectArcsOnBorder(const Session &run, const Poly &FP)
 {
-    for (const auto &p : run.points("AFSout.txt")) EXPECT_LT(fx::distToBorder(p, FP), 2e-6) << p[0] << " " << p[1];
+    for (const auto &p : run.points("AFSout.txt"))
+        EXPECT_LT(fx::distToBorder(p, FP), 2e-6) << p[0] << " " << p[1];
 }
 
 // Every point of AFS.txt is an AFS point on its inner border: feasible, and
@@ -167,7 +174,10 @@ void expectArcsOnBorder(const Session &run, const Poly &FP)
 void expectOnInnerBorder(const Poly &pts, const Poly &IP, const Poly &FP)
 {
     double cx = 0, cy = 0;
-    for (const auto &v : IP) { cx += v[0] / IP.size(); cy += v[1] / IP.size(); }
+    for (const auto &v : IP) {
+        cx += v[0] / IP.size();
+        cy += v[1] / IP.size();
+    }
     for (const auto &p : pts) {
         EXPECT_GE(fx::bestTriangleMargin(p, IP, FP), -2e-5) << p[0] << " " << p[1];
         if (fx::distToBorder(p, FP) < 1e-3) continue;
@@ -203,7 +213,8 @@ TEST(SecantMode, PentagonInOctagonExact)
 TEST(SecantMode, AxisAlignedSquares)
 {
     Session run;
-    Inputs in(Poly{{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}}, Poly{{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
+    Inputs in(Poly{{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}},
+              Poly{{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
     in.step = 7;  // 51 steps per turn
     run.go(in);
     ASSERT_EQ(run.r.status, 0);
@@ -236,7 +247,10 @@ TEST(SecantMode, RelaxedPointsPassTheRelaxedTest)
     EXPECT_TRUE(someNeedRelaxation);
 }
 
-fx::Pt midpoint(const fx::Pt &a, const fx::Pt &b) { return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}; }
+fx::Pt midpoint(const fx::Pt &a, const fx::Pt &b)
+{
+    return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
+}
 
 TEST(SecantMode, TouchingPairs)
 {
@@ -247,8 +261,12 @@ TEST(SecantMode, TouchingPairs)
         std::vector<std::pair<int, int>> pairs;
     } cases[] = {
         {"vertex on a vertex", touchingIP(), {{1, 1}}},
-        {"vertex on an edge", {midpoint(fp[0], fp[1]), {-0.3, 0.3}, {-0.3, -0.3}, {0.3, -0.3}}, {{1, 1}, {1, 2}}},
-        {"vertex on the closing edge", {midpoint(fp[7], fp[0]), {0.1, 0.4}, {-0.3, 0.1}, {-0.2, -0.3}}, {{1, 8}, {1, 1}}},
+        {"vertex on an edge",
+         {midpoint(fp[0], fp[1]), {-0.3, 0.3}, {-0.3, -0.3}, {0.3, -0.3}},
+         {{1, 1}, {1, 2}}},
+        {"vertex on the closing edge",
+         {midpoint(fp[7], fp[0]), {0.1, 0.4}, {-0.3, 0.1}, {-0.2, -0.3}},
+         {{1, 8}, {1, 1}}},
         {"an edge on two vertices", {fp[0], fp[1], {-0.3, 0.1}, {0.1, -0.4}}, {{1, 1}, {2, 2}}},
     };
     for (const auto &c : cases)
@@ -280,13 +298,17 @@ TEST(SecantMode, TouchingPairs)
     in.pairs = {{1, 1}};
     run.go(in);
     bool vertexFound = false;
-    for (const auto &p : run.points("AFS.txt")) vertexFound |= std::hypot(p[0] - fp[0][0], p[1] - fp[0][1]) < 1e-6;
+    for (const auto &p : run.points("AFS.txt"))
+        vertexFound |= std::hypot(p[0] - fp[0][0], p[1] - fp[0][1]) < 1e-6;
     EXPECT_TRUE(vertexFound);
 }
 
 TEST(SecantMode, NothingKept)
 {
-    const struct { const char *name; double eps, step; } cases[] = {
+    const struct {
+        const char *name;
+        double eps, step;
+    } cases[] = {
         {"negative eps", -0.1, 5},
         {"angle step 0", 0, 0},
     };
@@ -320,10 +342,10 @@ TEST(SecantMode, OnlyRowZeroOfLockModeDecides)
 
 struct BadInput {
     const char *name;
-    std::string allg;         // empty: no allg.txt
+    std::string allg;  // empty: no allg.txt
     const char *file = nullptr;  // file to replace ...
-    std::string content;      // ... with this content
-    const char *logLine;      // start of the expected log line
+    std::string content;  // ... with this content
+    const char *logLine;  // start of the expected log line
 };
 
 TEST(InputChecks, WarningAndStatusOne)
@@ -351,7 +373,8 @@ TEST(InputChecks, WarningAndStatusOne)
         if (c.allg.empty()) std::remove(run.w.path(std::string(kDir) + "allg.txt").c_str());
         else run.w.write(std::string(kDir) + "allg.txt", c.allg);
         if (c.file) {
-            if (std::string(c.name) == "missing IP.txt") std::remove(run.w.path(std::string(kDir) + c.file).c_str());
+            if (std::string(c.name) == "missing IP.txt")
+                std::remove(run.w.path(std::string(kDir) + c.file).c_str());
             else run.w.write(std::string(kDir) + c.file, c.content);
         }
         run.r = run.w.run("afsborder");
@@ -479,7 +502,8 @@ TEST(LockMode, TwoLockPointsOutlineMatchesTheRegion)
 TEST(LockMode, TwoLockPointsHitsOnOneEdge)
 {
     Session run;
-    Inputs in(Poly{{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}}, Poly{{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
+    Inputs in(Poly{{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}},
+              Poly{{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
     in.lock = {{-0.8, 0.4}, {0.8, 0.4}};
     in.nAFScomp = 1;
     writeInputs(run.w, in);
@@ -570,9 +594,13 @@ TEST(LockMode, SingleStepAcrossTheGapBetweenPieces)
         std::string comp;
     } cases[] = {
         {"first position at the end of a piece",
-         {{1.2, -1}, {1.2, -1}, {1.2, -1}, {1.2, -1}, {1.205, -1}, {1.21, -1}}, 2, "2 2\n"},
+         {{1.2, -1}, {1.2, -1}, {1.2, -1}, {1.2, -1}, {1.205, -1}, {1.21, -1}},
+         2,
+         "2 2\n"},
         {"a run reaching the end of a piece",
-         {{1.2, -1}, {1.2, -1}, {1.2, -1}, {1.205, -1}, {1.21, -1}, {1.215, -1}}, 3, "2 2\n3 3\n"},
+         {{1.2, -1}, {1.2, -1}, {1.2, -1}, {1.205, -1}, {1.21, -1}, {1.215, -1}},
+         3,
+         "2 2\n3 3\n"},
     };
     for (const auto &c : cases) {
         Session run;
@@ -633,4 +661,4 @@ TEST(LockMode, TwoLockPointsRelaxed)
     }
 }
 
-} // namespace
+}  // namespace

@@ -107,7 +107,10 @@ inline double bestTriangleMargin(const Pt &X, const Poly &IP, const Poly &FP)
     const int M = 160;
     std::vector<Pt> samples;
     for (int i = 0; i < M; ++i) samples.push_back(per.at(L * i / M));
-    struct Cand { double v; double t0, t1; };
+    struct Cand {
+        double v;
+        double t0, t1;
+    };
     std::vector<Cand> best;
     for (int i = 0; i < M; ++i)
         for (int j = i + 1; j < M; ++j) {
@@ -145,14 +148,20 @@ inline double bestApexMargin(const Pt &L1, const Pt &W, const Poly &IP, const Po
     double bv = -INFINITY, bt = 0;
     for (int i = 0; i < M; ++i) {
         double v = containMargin(L1, W, per.at(L * i / M), IP);
-        if (v > bv) { bv = v; bt = L * i / M; }
+        if (v > bv) {
+            bv = v;
+            bt = L * i / M;
+        }
     }
     double h = L / M;
     for (int round = 0; round < 10; ++round) {
         double t = bt;
         for (int a = -6; a <= 6; ++a) {
             double v = containMargin(L1, W, per.at(t + h * a / 3), IP);
-            if (v > bv) { bv = v; bt = t + h * a / 3; }
+            if (v > bv) {
+                bv = v;
+                bt = t + h * a / 3;
+            }
         }
         h /= 3;
     }
@@ -195,8 +204,7 @@ inline double borderParam(const Pt &p, const Poly &P, size_t from)
         const Pt &a = P[(from + k) % P.size()], &b = P[(from + k + 1) % P.size()];
         double ex = b[0] - a[0], ey = b[1] - a[1], len = std::hypot(ex, ey);
         double u = ((p[0] - a[0]) * ex + (p[1] - a[1]) * ey) / (len * len);
-        if (u >= -1e-9 && u <= 1 + 1e-9 &&
-            std::fabs((p[0] - a[0]) * ey - (p[1] - a[1]) * ex) / len < 2e-6)
+        if (u >= -1e-9 && u <= 1 + 1e-9 && std::fabs((p[0] - a[0]) * ey - (p[1] - a[1]) * ex) / len < 2e-6)
             return t + u * len;
         t += len;
     }
@@ -210,4 +218,4 @@ inline Poly rowsOf(const std::vector<double> &v)
     return p;
 }
 
-} // namespace fx
+}  // namespace fx

@@ -56,7 +56,9 @@ TEST(Inpolygon, PointsThatAreNoNumbersAreOutside)
 
 TEST(Angle, SixDirections)
 {
-    const struct { double x, y, expected; } cases[] = {
+    const struct {
+        double x, y, expected;
+    } cases[] = {
         {1, 0, 0},
         {0, 1, afsb::kHalfPi},
         {-1, 0, afsb::kPi},
@@ -158,7 +160,7 @@ TEST(Border, DiamondHitsBeyondTheHalfWayPoint)
         {0.1, 0.05, 4.0 / 3, 2.0 / 3, 0},
         {0.01, 0.005, 4.0 / 3, 2.0 / 3, 0},
         {-0.1, -0.05, -4.0 / 3, -2.0 / 3, 2},  // the hit behind B never counts
-        {4, 2, 0, 0, -1},                        // the only crossing lies before the half-way point
+        {4, 2, 0, 0, -1},  // the only crossing lies before the half-way point
     };
     for (const auto &c : cases) {
         double A[2] = {c.ax, c.ay}, B[2] = {0, 0}, H[2] = {7, 7};
@@ -266,4 +268,4 @@ TEST(Borderline, OnePointArcAndTwoPointArc)
     }
 }
 
-} // namespace
+}  // namespace

@@ -28,7 +28,10 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(chdir(oldDir.c_str()), 0); }
     std::string file(const char *name) const { return w.read(std::string("subfcnsBKP/wrap/") + name); }
-    void put(const char *name, const std::string &s) const { w.write(std::string("subfcnsBKP/wrap/") + name, s); }
+    void put(const char *name, const std::string &s) const
+    {
+        w.write(std::string("subfcnsBKP/wrap/") + name, s);
+    }
 };
 
 struct Counts {
@@ -61,7 +64,8 @@ TEST_F(DefineSegments, PiecesWhoseEndsMeetBecomeOne)
     define_segments(B, 4, A, 4, C.m, &ncomp, H, He.m);
     EXPECT_EQ(ncomp, 1);
     EXPECT_EQ(file("AFScomp.txt"), "4 4\n");
-    EXPECT_EQ(file("AFSout.txt"), "3.000000 0.000000\n3.000000 1.000000\n2.000000 2.000000\n0.000000 3.000000\n");
+    EXPECT_EQ(file("AFSout.txt"),
+              "3.000000 0.000000\n3.000000 1.000000\n2.000000 2.000000\n0.000000 3.000000\n");
     EXPECT_EQ(file("AFS.txt"), "untouched\n");
 }
 
@@ -76,7 +80,8 @@ TEST_F(DefineSegments, SeparatePiecesLeaveAllFiles)
     int ncomp = 2;
     define_segments(B, 4, A, 4, C.m, &ncomp, H, He.m);
     EXPECT_EQ(ncomp, 2);
-    for (const char *f : {"AFS.txt", "AFSout.txt", "AFScomp.txt", "border_epsC.txt"}) EXPECT_EQ(file(f), "x\n") << f;
+    for (const char *f : {"AFS.txt", "AFSout.txt", "AFScomp.txt", "border_epsC.txt"})
+        EXPECT_EQ(file(f), "x\n") << f;
 }
 
 TEST_F(DefineSegments, LastPieceJoinsTheFirstByRotation)
@@ -92,8 +97,10 @@ TEST_F(DefineSegments, LastPieceJoinsTheFirstByRotation)
     define_segments(B, 4, A, 4, C.m, &ncomp, H, He.m);
     EXPECT_EQ(ncomp, 1);
     EXPECT_EQ(file("AFScomp.txt"), "4 4\n");
-    EXPECT_EQ(file("AFS.txt"), "1.000000 0.000000\n0.000300 1.000000\n0.000000 1.000000\n-1.000000 0.000000\n");
-    EXPECT_EQ(file("AFSout.txt"), "3.000000 0.000000\n0.100000 3.000000\n0.000000 3.000000\n-3.000000 0.000000\n");
+    EXPECT_EQ(file("AFS.txt"),
+              "1.000000 0.000000\n0.000300 1.000000\n0.000000 1.000000\n-1.000000 0.000000\n");
+    EXPECT_EQ(file("AFSout.txt"),
+              "3.000000 0.000000\n0.100000 3.000000\n0.000000 3.000000\n-3.000000 0.000000\n");
     // hit rows of piece 0 (rows 0..3) moved behind those of piece 1, one point per line
     EXPECT_EQ(file("border_epsC.txt"),
               "4.000000 0.000000\n5.000000 0.000000\n6.000000 0.000000\n7.000000 0.000000\n"
@@ -151,7 +158,7 @@ TEST_F(GetMatrixI, ReadsWithPercentI)
     put("m.txt", "010 0x10\n-3 7 99\n");
     MatrixInt M = isMatrixInt(2, 2);
     getMatrixI("subfcnsBKP/wrap/m.txt", 2, 2, M);
-    EXPECT_EQ(M[0][0], 8);   // octal
+    EXPECT_EQ(M[0][0], 8);  // octal
     EXPECT_EQ(M[0][1], 16);  // hexadecimal
     EXPECT_EQ(M[1][0], -3);
     EXPECT_EQ(M[1][1], 7);
@@ -171,4 +178,4 @@ TEST_F(GetMatrixI, MissingFileEndsTheProgramEvenForNoRows)
     EXPECT_EXIT(getMatrixI("subfcnsBKP/wrap/none.txt", 0, 2, nullptr), ::testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+}  // namespace

@@ -100,7 +100,7 @@ inline Model reactionModel(double offset, bool pureFirst = false)
 
 struct Geometry {
     std::vector<Pt> firpol;  // counter-clockwise
-    std::vector<Pt> hull;    // counter-clockwise
+    std::vector<Pt> hull;  // counter-clockwise
     std::vector<Pt> q;
     std::vector<std::vector<double>> R;
 
@@ -196,4 +196,4 @@ struct Geometry {
     }
 };
 
-} // namespace afsmodel
+}  // namespace afsmodel

@@ -37,8 +37,8 @@ inline Region *&currentRegion()
 // Passing points leave (x, y) in the first two unknowns (as a solver leaves
 // its result), so that a vertex's stored unknowns name the point where it
 // passed. F is 0 on a pass and 1 on a failure.
-inline int regionIsGood(double x, double y, int, int, Vector t, int *, int *, int *uiparm,
-                        double *, int, double *F)
+inline int regionIsGood(double x, double y, int, int, Vector t, int *, int *, int *uiparm, double *, int,
+                        double *F)
 {
     Region *r = currentRegion();
     r->calls++;
@@ -83,7 +83,8 @@ public:
     }
     ~InFolder()
     {
-        if (chdir(old_.c_str()) != 0) { /* nothing sensible to do */ }
+        if (chdir(old_.c_str()) != 0) { /* nothing sensible to do */
+        }
     }
     const e2e::WorkFolder &folder() const { return folder_; }
     void keep() { folder_.keep(); }
@@ -111,7 +112,10 @@ inline double signedArea(const std::vector<Pt> &p)
     return a / 2;
 }
 
-inline double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+inline double cross(Pt o, Pt a, Pt b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Proper crossing of two segments (touching at end points does not count).
 inline bool segmentsCross(Pt a, Pt b, Pt c, Pt d)
@@ -154,8 +158,7 @@ inline bool insidePolygon(Pt p, const std::vector<Pt> &poly)
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Pt &a = poly[i], &b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            in = !in;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
     }
     return in;
 }
@@ -199,4 +202,4 @@ struct PolyRun {
     ~PolyRun() { clearPolygonSet(poly); }
 };
 
-} // namespace polyfix
+}  // namespace polyfix

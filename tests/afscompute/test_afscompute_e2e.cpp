@@ -26,7 +26,10 @@ std::vector<std::vector<double>> numbersByLine(const e2e::WorkFolder &w, const s
     return out;
 }
 
-bool matches(const std::string &s, const char *re) { return std::regex_match(s, std::regex(re)); }
+bool matches(const std::string &s, const char *re)
+{
+    return std::regex_match(s, std::regex(re));
+}
 
 const char *kNum = "-?\\d\\.\\d{15}e[-+]\\d\\d";
 
@@ -44,7 +47,7 @@ void expectNoResults(const e2e::WorkFolder &w)
         EXPECT_FALSE(w.exists(f)) << f;
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ command line
 
@@ -54,8 +57,8 @@ TEST(AfscomputeE2E, ModeArgumentIsReadAsCInteger)
         std::vector<std::string> args;
         bool accepted;
     } cases[] = {
-        {{"4"}, true}, {{"04"}, true}, {{"0x4"}, true}, {{"6"}, false}, {{"-2"}, false},
-        {{"abc"}, false}, {{}, false}, {{"7"}, false},
+        {{"4"}, true},   {{"04"}, true},   {{"0x4"}, true}, {{"6"}, false},
+        {{"-2"}, false}, {{"abc"}, false}, {{}, false},     {{"7"}, false},
     };
     for (const auto &c : cases) {
         e2e::WorkFolder w;
@@ -64,8 +67,7 @@ TEST(AfscomputeE2E, ModeArgumentIsReadAsCInteger)
         EXPECT_EQ(r.status, 0);
         if (c.accepted) {
             EXPECT_EQ(r.output, "");
-            EXPECT_NE(w.read("wrap/AFScomputation.log").find("% mode:           4\n"),
-                      std::string::npos);
+            EXPECT_NE(w.read("wrap/AFScomputation.log").find("% mode:           4\n"), std::string::npos);
             EXPECT_TRUE(w.exists("wrap/AFS.txt"));
         } else {
             EXPECT_EQ(r.output, "Problem: There is no correct mode.\n");
@@ -100,7 +102,8 @@ TEST(AfscomputeE2E, HeaderWithDefaultsForAShortParameterFile)
     EXPECT_EQ(lines[3], "%    Problems: contact the author by email    %");
     EXPECT_EQ(lines[4], rule);
     EXPECT_EQ(lines[5], "% ");
-    EXPECT_TRUE(matches(lines[6], "% Computation start: \\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}"));
+    EXPECT_TRUE(
+        matches(lines[6], "% Computation start: \\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}"));
     const std::vector<std::string> expect = {
         "% Computation Parameters",
         "% mode:           1",
@@ -169,10 +172,9 @@ TEST(AfscomputeE2E, MissingInputFiles)
             const auto r = w.run("afscompute", {mode});
             EXPECT_EQ(r.status, 1) << mode;
         }
-        EXPECT_EQ(w.read("wrap/AFScomputation.log"),
-                  "% Warning: There is no file: wrap/allg.txt.\n"
-                  "% Warning: There is no file: wrap/allg.txt.\n"
-                  "% Warning: There is no file: wrap/allg.txt.\n");
+        EXPECT_EQ(w.read("wrap/AFScomputation.log"), "% Warning: There is no file: wrap/allg.txt.\n"
+                                                     "% Warning: There is no file: wrap/allg.txt.\n"
+                                                     "% Warning: There is no file: wrap/allg.txt.\n");
         expectNoResults(w);
     }
 }
@@ -187,14 +189,14 @@ TEST(AfscomputeE2E, SizesThatAllowNoComputationAreRefused)
         {"1", "3 3 4 10 300\n", "% Warning: The number of components (4) is not valid.\n", 1, false},
         {"4", "0 3 3 10 300\n", "% Warning: The number of spectra (0) is not valid.\n", 1, false},
         {"2", "3 -2 3 10 300\n", "% Warning: The number of channels (-2) is not valid.\n", 1, false},
-        {"4", "3 3 3 2000000000 300\n",
-         "% Warning: The maximal number of edges (2000000000) is too large.\n", 1, false},
-        {"4", "900000000 3 3 10 300\n", "% Warning: The number of spectra (900000000) is too large.\n",
+        {"4", "3 3 3 2000000000 300\n", "% Warning: The maximal number of edges (2000000000) is too large.\n",
          1, false},
+        {"4", "900000000 3 3 10 300\n", "% Warning: The number of spectra (900000000) is too large.\n", 1,
+         false},
         {"3", "3 3 3 10 300 1e-10 1e-3 -1e-3\n",
          "% Warning: The boundary precision (-1.000000e-03) is not valid.\n", 1, false},
-        {"5", "3 3 4 10 300\n",
-         "% Warning: The number of components (4) is not 3. Nothing is computed.\n", 0, true},
+        {"5", "3 3 4 10 300\n", "% Warning: The number of components (4) is not 3. Nothing is computed.\n", 0,
+         true},
     };
     for (const auto &c : cases) {
         e2e::WorkFolder w;
@@ -241,8 +243,7 @@ TEST(AfscomputeE2E, OuterBoundFilesAndFormats)
         const auto pts = w.lines("wrap/PunkteOut.txt");
         ASSERT_EQ(pts.size(), 4u);
         EXPECT_EQ(pts[0], pts[3]);
-        EXPECT_EQ(w.read("wrap/GewinnOut.txt"),
-                  "0.000000e+00\n0.000000e+00\n0.000000e+00\n0.000000e+00\n");
+        EXPECT_EQ(w.read("wrap/GewinnOut.txt"), "0.000000e+00\n0.000000e+00\n0.000000e+00\n0.000000e+00\n");
         EXPECT_EQ(w.lines("wrap/AFScor1.txt").size(), 3u);
     }
     e2e::WorkFolder w;
@@ -367,8 +368,8 @@ void checkMode4(const Model &m, double boundprec, double stopcrit, int maxedges)
 {
     e2e::WorkFolder w;
     char allg[128];
-    std::snprintf(allg, sizeof allg, "%d %d 3 %d 100000 1e-10 %g %g -1e-12 -1e-12\n", m.k, m.n,
-                  maxedges, stopcrit, boundprec);
+    std::snprintf(allg, sizeof allg, "%d %d 3 %d 100000 1e-10 %g %g -1e-12 -1e-12\n", m.k, m.n, maxedges,
+                  stopcrit, boundprec);
     m.writeTo(w, allg);
     const auto r = w.run("afscompute", {"4"});
     ASSERT_EQ(r.status, 0);
@@ -392,8 +393,7 @@ void checkMode4(const Model &m, double boundprec, double stopcrit, int maxedges)
             EXPECT_LE(cert.identity, std::sqrt(20 * 1e-10));
             EXPECT_GE(cert.ratio0, -1e-12 - 1e-14);
             EXPECT_TRUE(g.nearBorder(open[i], 3 * boundprec))
-                << "component " << c + 1 << " vertex " << i << " (" << open[i].x << ", "
-                << open[i].y << ")";
+                << "component " << c + 1 << " vertex " << i << " (" << open[i].x << ", " << open[i].y << ")";
         }
         const Pt truth = {m.T[static_cast<size_t>(c)][1], m.T[static_cast<size_t>(c)][2]};
         EXPECT_LE(distanceToPolygon(truth, open), boundprec + stopcrit) << "component " << c + 1;
@@ -430,7 +430,7 @@ void checkMode4(const Model &m, double boundprec, double stopcrit, int maxedges)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(AfscomputeE2E, ComponentPolygonsOfTheSmallProblem)
 {
@@ -481,13 +481,19 @@ void checkMode3(double offset, int code)
     }
 }
 
-} // namespace
+}  // namespace
 
 // Three separate segments: six crossings, the three-piece code.
-TEST(AfscomputeE2E, BoundsOfTheReactionModelGiveThreePieces) { checkMode3(0.1, 3); }
+TEST(AfscomputeE2E, BoundsOfTheReactionModelGiveThreePieces)
+{
+    checkMode3(0.1, 3);
+}
 
 // A ring around a hole: no crossings, the outer polygon with the inner one.
-TEST(AfscomputeE2E, BoundsOfTheRingModelGiveTheHole) { checkMode3(0.5, 1); }
+TEST(AfscomputeE2E, BoundsOfTheRingModelGiveTheHole)
+{
+    checkMode3(0.5, 1);
+}
 
 TEST(AfscomputeE2E, InnerBoundEnclosesTheHullOfTheProfiles)
 {

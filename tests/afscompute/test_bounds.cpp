@@ -15,8 +15,7 @@ using namespace polyfix;
 
 namespace {
 
-const programFiles testFiles = {"wrap/allg.txt", "wrap/AFScomputation.log", "%%",
-                                "wrap/AFS.txt"};
+const programFiles testFiles = {"wrap/allg.txt", "wrap/AFScomputation.log", "%%", "wrap/AFS.txt"};
 
 Matrix closedCopy(const std::vector<Pt> &p)
 {
@@ -60,23 +59,25 @@ std::vector<Pt> readPoints(const std::string &text)
 
 std::vector<Pt> slice(const std::vector<Pt> &p, size_t from, size_t n)
 {
-    return std::vector<Pt>(p.begin() + static_cast<long>(from),
-                           p.begin() + static_cast<long>(from + n));
+    return std::vector<Pt>(p.begin() + static_cast<long>(from), p.begin() + static_cast<long>(from + n));
 }
 
-bool same(Pt a, Pt b, double tol = 1e-12) { return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol; }
+bool same(Pt a, Pt b, double tol = 1e-12)
+{
+    return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
+}
 
 const double S3 = std::sqrt(3.0);
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ crossings
 
 TEST(Crossings, StarOfDavidGivesThreeTips)
 {
     InFolder in;
-    const std::vector<Pt> up = {{0, 2}, {-S3, -1}, {S3, -1}};     // counter-clockwise
-    const std::vector<Pt> down = {{0, -2}, {-S3, 1}, {S3, 1}};    // clockwise
+    const std::vector<Pt> up = {{0, 2}, {-S3, -1}, {S3, -1}};  // counter-clockwise
+    const std::vector<Pt> down = {{0, -2}, {-S3, 1}, {S3, 1}};  // clockwise
     Matrix outer = closedCopy(up), inner = closedCopy(down);
     const crossingSet c = computeCrossings(outer, 3, inner, 3);
     EXPECT_EQ(c.size(), 6);
@@ -122,8 +123,7 @@ TEST(Crossings, OctagramGivesFourPiecesInTheManyPieceForm)
         const auto piece = slice(r.points, at, 4);
         at += 4;
         EXPECT_TRUE(same(piece[0], piece[3]));
-        EXPECT_NEAR(std::fabs(signedArea({piece[0], piece[1], piece[2]})),
-                    (2 - r2) * (2 - r2) / 2, 1e-12);
+        EXPECT_NEAR(std::fabs(signedArea({piece[0], piece[1], piece[2]})), (2 - r2) * (2 - r2) / 2, 1e-12);
     }
     EXPECT_EQ(at, r.points.size());
     clearMatrix(outer, 5);
@@ -227,23 +227,21 @@ struct Problem {
     {
         std::vector<Pt> poly = {{-1e3, -1e3}, {1e3, -1e3}, {1e3, 1e3}, {-1e3, 1e3}};
         for (int j = 0; j < n; ++j)
-            poly = clip(poly, ur[static_cast<size_t>(3 * k + 3 * j)],
-                        ur[static_cast<size_t>(3 * k + 3 * j + 1)],
-                        ur[static_cast<size_t>(3 * k + 3 * j + 2)]);
+            poly =
+                clip(poly, ur[static_cast<size_t>(3 * k + 3 * j)], ur[static_cast<size_t>(3 * k + 3 * j + 1)],
+                     ur[static_cast<size_t>(3 * k + 3 * j + 2)]);
         return poly;
     }
 };
 
-const std::vector<std::vector<double>> kL3 = {
-    {1.012422550359764, 0.611861370181652, -0.202796063084229},
-    {1.226488467259138, -0.023647091957218, 0.389829263553032},
-    {1.099270145421268, -0.537137632415101, -0.248169924102429}};
-const std::vector<std::vector<double>> kR3 = {
-    {0.498701049834748, 0.657685504366435, 0.564576868318202},
-    {0.742884332063968, 0.011264092449067, -0.669325025227035},
-    {-0.44656481284086, 0.753208402480726, -0.482966841889627}};
+const std::vector<std::vector<double>> kL3 = {{1.012422550359764, 0.611861370181652, -0.202796063084229},
+                                              {1.226488467259138, -0.023647091957218, 0.389829263553032},
+                                              {1.099270145421268, -0.537137632415101, -0.248169924102429}};
+const std::vector<std::vector<double>> kR3 = {{0.498701049834748, 0.657685504366435, 0.564576868318202},
+                                              {0.742884332063968, 0.011264092449067, -0.669325025227035},
+                                              {-0.44656481284086, 0.753208402480726, -0.482966841889627}};
 
-} // namespace
+}  // namespace
 
 TEST(OuterRun, VerticesOnTheExactOuterBoundAndAreaConverges)
 {
@@ -257,14 +255,13 @@ TEST(OuterRun, VerticesOnTheExactOuterBoundAndAreaConverges)
     for (int maxedges : {6, 20, 60}) {
         InFolder in;
         polygonSet poly = isPolygonSet(maxedges, 4);
-        double t[4] = {-0.044191414380984, -0.79463328246843, 0.559997921276398,
-                       -0.505348110942581};
+        double t[4] = {-0.044191414380984, -0.79463328246843, 0.559997921276398, -0.505348110942581};
         double start[2] = {0, 0};
         int fc = 0, bis = 0;
-        const int count = OUTER_RUN(P.k, P.n, poly.vertices, poly.lengths, 1e-6, bp, maxedges,
-                                    100000, t, start, &P.N, &P.p, P.ui, P.ur.data(), &fc,
-                                    poly.unknowns, poly.gains, poly.stepValues, &bis,
-                                    poly.excludedEdges, afscomputeFiles, afscomputeOperations);
+        const int count =
+            OUTER_RUN(P.k, P.n, poly.vertices, poly.lengths, 1e-6, bp, maxedges, 100000, t, start, &P.N, &P.p,
+                      P.ui, P.ur.data(), &fc, poly.unknowns, poly.gains, poly.stepValues, &bis,
+                      poly.excludedEdges, afscomputeFiles, afscomputeOperations);
         EXPECT_EQ(count, maxedges);
         const auto v = rows(poly.vertices, count);
         EXPECT_TRUE(same({poly.vertices[count][0], poly.vertices[count][1]}, v[0], 0));
@@ -277,10 +274,10 @@ TEST(OuterRun, VerticesOnTheExactOuterBoundAndAreaConverges)
         EXPECT_LT(error, lastError);
         lastError = error;
         EXPECT_EQ(in.lines("wrap/AFScor1.txt").size(), static_cast<size_t>(count));
-        EXPECT_NE(in.read("wrap/AFScomputation.log")
-                      .find("% Warning: Maximal number of steps (" + std::to_string(maxedges) +
-                            ") reached.\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            in.read("wrap/AFScomputation.log")
+                .find("% Warning: Maximal number of steps (" + std::to_string(maxedges) + ") reached.\n"),
+            std::string::npos);
         clearPolygonSet(poly);
     }
     EXPECT_LT(lastError, 0.01 * exactArea);
@@ -296,10 +293,9 @@ TEST(OuterRun, StartOutsideItsRegionEndsTheRunWithItsInfoValue)
     int fc = 0, bis = 0;
     poly.excludedEdges[0] = 1;  // left over from an earlier run
     poly.excludedEdges[1] = 2;
-    const int count = OUTER_RUN(P.k, P.n, poly.vertices, poly.lengths, 1e-3, 1e-3, 10, 1000, t,
-                                start, &P.N, &P.p, P.ui, P.ur.data(), &fc, poly.unknowns,
-                                poly.gains, poly.stepValues, &bis, poly.excludedEdges,
-                                afscomputeFiles, afscomputeOperations);
+    const int count = OUTER_RUN(P.k, P.n, poly.vertices, poly.lengths, 1e-3, 1e-3, 10, 1000, t, start, &P.N,
+                                &P.p, P.ui, P.ur.data(), &fc, poly.unknowns, poly.gains, poly.stepValues,
+                                &bis, poly.excludedEdges, afscomputeFiles, afscomputeOperations);
     EXPECT_EQ(count, -1);
     EXPECT_EQ(fc, 1);
     EXPECT_EQ(poly.excludedEdges[0], 0);
@@ -321,15 +317,14 @@ namespace {
 
 // Outer bound by the real ratio test; inner bound decided by the region.
 Region *innerRegion = nullptr;
-int mixedIsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
-                double *urparm, int retry, double *F)
+int mixedIsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm, double *urparm,
+                int retry, double *F)
 {
     if (uiparm[4] == 1) return IsGood(x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     UseRegion use(*innerRegion);
     return regionIsGood(x, y, k, n, t, N, p, uiparm, urparm, retry, F);
 }
-const pointOperations mixedOps = {mixedIsGood, Security, StartPoints, NewPoint, 4,
-                                  &afscomputeFiles};
+const pointOperations mixedOps = {mixedIsGood, Security, StartPoints, NewPoint, 4, &afscomputeFiles};
 
 // R whose outer bound is the triangle (0, 2), (-sqrt 3, -1), (sqrt 3, -1).
 Problem triangleProblem()
@@ -339,8 +334,7 @@ Problem triangleProblem()
 
 bool inTriangle(Pt q, const std::vector<Pt> &tri)
 {
-    const double a = cross(tri[0], tri[1], q), b = cross(tri[1], tri[2], q),
-                 c = cross(tri[2], tri[0], q);
+    const double a = cross(tri[0], tri[1], q), b = cross(tri[1], tri[2], q), c = cross(tri[2], tri[0], q);
     return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
 }
 
@@ -354,8 +348,8 @@ struct Mode3 {
         innerRegion = &inner;
         double t[4] = {0.5, -0.5, 0.3, 0.2};
         double start[2] = {0, 0};
-        BOUND_MODES(3, P.k, P.n, poly, 1e-4, 1e-6, maxedges, 1000000, t, start, &P.N, &P.p,
-                    P.ui, P.ur.data(), counters, afscomputeFiles, mixedOps);
+        BOUND_MODES(3, P.k, P.n, poly, 1e-4, 1e-6, maxedges, 1000000, t, start, &P.N, &P.p, P.ui, P.ur.data(),
+                    counters, afscomputeFiles, mixedOps);
     }
     ~Mode3()
     {
@@ -364,7 +358,7 @@ struct Mode3 {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Mode3, StarOfDavidRegionsGiveThreePieces)
 {
@@ -449,8 +443,7 @@ TEST(Mode3, StarOfDavidRegionsGiveThreePieces)
     }
     const std::string log = m.in.read("wrap/AFScomputation.log");
     EXPECT_EQ(log.find("%\n% begin computation outer bounds.\n%  edges"), 0u);
-    EXPECT_NE(log.find("% Outer-bounds: done.\n%\n% begin computation inner bounds.\n"),
-              std::string::npos);
+    EXPECT_NE(log.find("% Outer-bounds: done.\n%\n% begin computation inner bounds.\n"), std::string::npos);
     EXPECT_NE(log.find("% Inner-bounds: done.\n"), std::string::npos);
     EXPECT_FALSE(m.in.folder().exists("wrap/GewinnOut.txt"));
     EXPECT_FALSE(m.in.folder().exists("wrap/FunCallsInn.txt"));

@@ -23,8 +23,7 @@ struct Params {
         ui[0] = k;
         ui[1] = n;
         for (size_t i = 0; i < L.size(); ++i) ur[i] = L[i];
-        for (int j = 0; j < n; ++j)
-            ur[static_cast<size_t>(3 * k + 3 * j)] = a0[static_cast<size_t>(j)];
+        for (int j = 0; j < n; ++j) ur[static_cast<size_t>(3 * k + 3 * j)] = a0[static_cast<size_t>(j)];
         const size_t J = static_cast<size_t>(3 * (k + n));
         ur[J] = negC;
         ur[J + 1] = negA;
@@ -41,7 +40,7 @@ struct Params {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(IsGood, OuterBoundRatioIncludingItsBound)
 {
@@ -50,8 +49,7 @@ TEST(IsGood, OuterBoundRatioIncludingItsBound)
         double ratio;
         int result;
     } cases[] = {
-        {0.5, 1}, {0.0, 1}, {negA - 1e-14, 1}, {-1.005e-12, 1}, {-1.02e-12, 0},
-        {negA - 2e-14, 0}, {-0.3, 0},
+        {0.5, 1}, {0.0, 1}, {negA - 1e-14, 1}, {-1.005e-12, 1}, {-1.02e-12, 0}, {negA - 2e-14, 0}, {-0.3, 0},
     };
     for (const auto &c : cases) {
         Params P({1.0, c.ratio, 2.0 * c.ratio > 1 ? 0.9 : 0.7}, negA);
@@ -68,10 +66,10 @@ TEST(IsGood, InnerBoundRatioBranchesWithoutSolver)
         double amax, amin;
         int result;
     } cases[] = {
-        {2.0, -1.0, 0},           // ratio negA - 0.5, a_min = -1
-        {6.0, -3.0, -1},          // same ratio, a_min = -3
-        {2.0, -3.0, -1},          // ratio negA - 1.5
-        {1.0, -1.0 + 1e-12, 0},   // ratio just above negA - 1: the a_min rule decides
+        {2.0, -1.0, 0},  // ratio negA - 0.5, a_min = -1
+        {6.0, -3.0, -1},  // same ratio, a_min = -3
+        {2.0, -3.0, -1},  // ratio negA - 1.5
+        {1.0, -1.0 + 1e-12, 0},  // ratio just above negA - 1: the a_min rule decides
     };
     for (const auto &c : cases) {
         Params P({c.amax, c.amin}, negA);
@@ -104,8 +102,7 @@ TEST(IsGood, NonFiniteAndDegenerateRows)
     // A first row of A without a positive entry, or with a ratio that is not
     // a number, fails the ratio test of every type that has one.
     for (const std::vector<double> &row :
-         {std::vector<double>{0.0, 0.0}, std::vector<double>{-1.0, -2.0},
-          std::vector<double>{NAN, 1.0}}) {
+         {std::vector<double>{0.0, 0.0}, std::vector<double>{-1.0, -2.0}, std::vector<double>{NAN, 1.0}}) {
         Params P(row, -1e-12);
         EXPECT_EQ(P.test(1), 0);
         for (int type : {2, 4, 5, 8}) EXPECT_EQ(P.test(type), -1) << type;

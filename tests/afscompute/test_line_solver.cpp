@@ -48,8 +48,8 @@ lineOutcome runComponent(const afstest::modelProblem &m, int c)
     V[0][0] = start[0];
     V[0][1] = start[1];
     lineOutcome o;
-    LineAFS(k, n, V, 1e-3, t, p, ui, ur.data(), start, &o.funcalls, U, &o.count, &o.bisections,
-            &o.unique, afscomputeOperations);
+    LineAFS(k, n, V, 1e-3, t, p, ui, ur.data(), start, &o.funcalls, U, &o.count, &o.bisections, &o.unique,
+            afscomputeOperations);
     for (int e = 0; e < 2; ++e) {
         o.ends[e][0] = V[e][0];
         o.ends[e][1] = V[e][1];
@@ -63,7 +63,7 @@ lineOutcome runComponent(const afstest::modelProblem &m, int c)
     return o;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LineSolver, UniquePointOfAComponentWithPureRowAndChannel)
 {
@@ -113,8 +113,8 @@ TEST(LineSolver, SegmentEndsAreFeasibleAndBracketTheStart)
             const double dy = (o.ends[e][1] - o.ends[1 - e][1]) / len;
             std::vector<double> t(o.unknowns[e], o.unknowns[e] + 4);
             double F = 0;
-            EXPECT_LT(IsGood(o.ends[e][0] + 0.01 * dx, o.ends[e][1] + 0.01 * dy, k, n, t.data(),
-                             &N, &p, ui, ur.data(), 0, &F),
+            EXPECT_LT(IsGood(o.ends[e][0] + 0.01 * dx, o.ends[e][1] + 0.01 * dy, k, n, t.data(), &N, &p, ui,
+                             ur.data(), 0, &F),
                       1)
                 << "component " << c << " end " << e;
         }

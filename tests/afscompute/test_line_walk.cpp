@@ -18,8 +18,7 @@ double segLo = 0, segHi = 0;
 bool stayPut = false;  // a test that passes without moving the point
 int tests = 0;
 
-int segmentTest(double, double, int k, int n, Vector t, int *, int *, int *, double *ur,
-                int, double *F)
+int segmentTest(double, double, int k, int n, Vector t, int *, int *, int *, double *ur, int, double *F)
 {
     ++tests;
     const int base = 3 * (k + n) + 5;
@@ -37,8 +36,8 @@ int segmentTest(double, double, int k, int n, Vector t, int *, int *, int *, dou
     for (double sgn : {1.0, -1.0}) {
         const double ddx = sgn * std::sqrt(std::fmax(0.0, H * H - sy * sy));
         const double px = sx + ddx, py = 0.0;
-        const bool on = px >= segLo - 1e-15 && px <= segHi + 1e-15 &&
-                        std::fabs(std::hypot(px - sx, py - sy) - H) < 1e-12;
+        const bool on =
+            px >= segLo - 1e-15 && px <= segHi + 1e-15 && std::fabs(std::hypot(px - sx, py - sy) - H) < 1e-12;
         const double side = (px - sx) * dx + (py - sy) * dy;
         if (on && side >= -1e-12 && side > best) {
             best = side;
@@ -62,7 +61,10 @@ int segmentTest(double, double, int k, int n, Vector t, int *, int *, int *, dou
     return 0;
 }
 
-double fakeObjective(int *, int *, double *, int *, double *) { return 1.0; }
+double fakeObjective(int *, int *, double *, int *, double *)
+{
+    return 1.0;
+}
 
 struct lineResult {
     int ret, count, unique, funcalls, bisections;
@@ -92,8 +94,8 @@ lineResult runLine(double lo, double hi, double boundprec, bool stay = false)
     lineResult r{};
     r.funcalls = 5;
     r.bisections = 2;
-    r.ret = LineAFS(k, n, V, boundprec, t, 4, ui, ur.data(), start, &r.funcalls, U, &r.count,
-                    &r.bisections, &r.unique, ops, layout);
+    r.ret = LineAFS(k, n, V, boundprec, t, 4, ui, ur.data(), start, &r.funcalls, U, &r.count, &r.bisections,
+                    &r.unique, ops, layout);
     for (int i = 0; i < 3; ++i) {
         r.v[i][0] = V[i][0];
         r.v[i][1] = V[i][1];
@@ -107,7 +109,7 @@ lineResult runLine(double lo, double hi, double boundprec, bool stay = false)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LineWalk, UniquePointCostsThreeFailedProbes)
 {
@@ -170,8 +172,8 @@ TEST(LineWalk, SegmentEndsAreFoundToTheBoundaryPrecision)
     auto row = [&](int i, int calls, int bis) {
         char head[64], mid[128];
         std::snprintf(head, sizeof head, "  %6d            ", i);
-        std::snprintf(mid, sizeof mid, "%4.4e   %4.4e                             %6d   %4d   ",
-                      1e-12, std::fabs(r.v[i - 1][0]), calls, bis);
+        std::snprintf(mid, sizeof mid, "%4.4e   %4.4e                             %6d   %4d   ", 1e-12,
+                      std::fabs(r.v[i - 1][0]), calls, bis);
         std::string s = head + num(r.v[i - 1][0]) + num(0.0) + mid;
         for (int q = 0; q < 4; ++q) s += num(r.u[i][q]);
         return s;

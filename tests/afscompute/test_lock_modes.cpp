@@ -3,17 +3,14 @@
 // and the special result forms.
 #include "test_solver_fixtures.h"
 
-
 namespace {
 
 using pts = std::vector<std::pair<double, double>>;
 
-std::string allg(int k, int n, int maxedges = 60, int maxfuncalls = 20000,
-                 const char *neg = "-1e-12")
+std::string allg(int k, int n, int maxedges = 60, int maxfuncalls = 20000, const char *neg = "-1e-12")
 {
-    return std::to_string(k) + "\n" + std::to_string(n) + "\n3\n" + std::to_string(maxedges) +
-           "\n" + std::to_string(maxfuncalls) + "\n1e-10\n1e-3\n1e-3\n" + neg + "\n" + neg +
-           "\n";
+    return std::to_string(k) + "\n" + std::to_string(n) + "\n3\n" + std::to_string(maxedges) + "\n" +
+           std::to_string(maxfuncalls) + "\n1e-10\n1e-3\n1e-3\n" + neg + "\n" + neg + "\n";
 }
 
 std::string pointText(double x, double y)
@@ -25,8 +22,7 @@ std::string pointText(double x, double y)
 
 void setupModel(const e2e::WorkFolder &w, const afstest::modelProblem &m, int maxedges = 60)
 {
-    w.write("wrap/allg.txt",
-            allg(static_cast<int>(m.L.size()), static_cast<int>(m.R[0].size()), maxedges));
+    w.write("wrap/allg.txt", allg(static_cast<int>(m.L.size()), static_cast<int>(m.R[0].size()), maxedges));
     afstest::writeModel(w, m);
     w.write("wrap/FixPoint1.txt", pointText(m.T[0][1], m.T[0][2]));
     w.write("wrap/FixPoint2.txt", pointText(m.T[1][1], m.T[1][2]));
@@ -85,7 +81,7 @@ void lock1Polygons(const e2e::WorkFolder &w, pts &c2, pts &c3)
     c3 = afstest::pointLines(lines, 3 + a, b);
 }
 
-} // namespace
+}  // namespace
 
 TEST(LockModes, TwoLocksPolygonMatchesTheGridClassification)
 {
@@ -120,8 +116,7 @@ TEST(LockModes, TwoLocksPolygonMatchesTheGridClassification)
             feasible += in[i][j];
         }
     // The feasible set stays inside the padded box.
-    for (int i = 0; i <= G; ++i)
-        EXPECT_FALSE(in[i][0] || in[i][G] || in[0][i] || in[G][i]);
+    for (int i = 0; i <= G; ++i) EXPECT_FALSE(in[i][0] || in[i][G] || in[0][i] || in[G][i]);
     // Every vertex lies on the grid's border: feasible and infeasible grid
     // points within the boundary precision plus the grid step.
     const double reach = 1e-3 + 1.5 * std::hypot(hx, hy);
@@ -272,8 +267,7 @@ TEST(LockModes, UniquePointAndNoStartFactorisation)
     ASSERT_EQ(std::sscanf(lines[2].c_str(), "%lf %lf", &x, &y), 2);
     EXPECT_NEAR(x, 0.1, 1e-4);
     EXPECT_NEAR(y, -0.6, 1e-4);
-    EXPECT_NE(w.read("wrap/AFScomputation.log").find("% point seems to be unique\n"),
-              std::string::npos);
+    EXPECT_NE(w.read("wrap/AFScomputation.log").find("% point seems to be unique\n"), std::string::npos);
 
     // Lock mode 1 on the same problem: both free components are unique,
     // each written twice, each unknowns file with one line.

@@ -36,15 +36,15 @@ std::vector<double> fullExpected(const afstest::M3 &T, double tC, double tA)
     return e;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LockResiduals, StartFactorisationResidualsAndSmallestEntries)
 {
     auto ur = afstest::threeComponentUrparm(kL, kR, 0.01, 0.02, 1e-10);
     ur[J + 5] = 0.3;
-    ur[J + 6] = 0.1;   // F
+    ur[J + 6] = 0.1;  // F
     ur[J + 7] = -0.4;
-    ur[J + 8] = 0.9;   // G
+    ur[J + 8] = 0.9;  // G
     int N = 3 * (k + n + 3), nf = 1;
     std::vector<double> r(N);
     {
@@ -56,8 +56,8 @@ TEST(LockResiduals, StartFactorisationResidualsAndSmallestEntries)
         auto e = fullExpected(T, 0.01, 0.02);
         for (int i = 0; i < J; ++i) EXPECT_NEAR(r[i], e[i], 1e-12) << i;
         for (int i = J; i < N; ++i) EXPECT_NEAR(r[i], 0.0, 1e-12) << i;
-        EXPECT_NEAR(MiMiNMFExpert(&N, &p, x.data(), ui, ur.data()),
-                    afstest::smallestRelative(kL, kR, T), 1e-12);
+        EXPECT_NEAR(MiMiNMFExpert(&N, &p, x.data(), ui, ur.data()), afstest::smallestRelative(kL, kR, T),
+                    1e-12);
     }
     {
         // Lock mode 2: rows (1, f1, f2), (1, g1, g2), (1, x0, x1).
@@ -67,8 +67,8 @@ TEST(LockResiduals, StartFactorisationResidualsAndSmallestEntries)
         optimNMFExpert2(&N, &p, x.data(), &nf, r.data(), ui, ur.data(), dummy);
         auto e = fullExpected(T, 0.01, 0.02);
         for (int i = 0; i < J; ++i) EXPECT_NEAR(r[i], e[i], 1e-12) << i;
-        EXPECT_NEAR(MiMiNMFExpert2(&N, &p, x.data(), ui, ur.data()),
-                    afstest::smallestRelative(kL, kR, T), 1e-12);
+        EXPECT_NEAR(MiMiNMFExpert2(&N, &p, x.data(), ui, ur.data()), afstest::smallestRelative(kL, kR, T),
+                    1e-12);
         // A singular T (free row equal to F) gives finite residuals.
         std::vector<double> xs = {0.3, 0.1};
         optimNMFExpert2(&N, &p, xs.data(), &nf, r.data(), ui, ur.data(), dummy);
@@ -109,8 +109,8 @@ TEST(LockResiduals, TypeEightEvaluatesTheFixedTransformation)
     int N = 3 * k + 3 * n + 9, p = 2;
     std::vector<double> t = {5, 6};
     double F = -1;
-    const int res = IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0,
-                                      &F, nullptr, nullptr);
+    const int res =
+        IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F, nullptr, nullptr);
     const afstest::M3 T = {{1, 0.8, -0.2}, {1, 0.3, 0.1}, {1, -0.4, 0.9}};
     auto e = fullExpected(T, -1e-12, -1e-12);
     double want = 0;
@@ -132,8 +132,7 @@ TEST(LockResiduals, TypeEightEvaluatesTheFixedTransformation)
     u2[J2 + 8] = 1;
     int ui2[9] = {3, 3, 62, 0, 8, 0, 3, 3, 0};
     int N2 = 27;
-    EXPECT_EQ(IsGoodSolverStage(8, 0, 0, 3, 3, t.data(), &N2, &p, ui2, u2.data(), 0, &F, nullptr,
-                                nullptr),
+    EXPECT_EQ(IsGoodSolverStage(8, 0, 0, 3, 3, t.data(), &N2, &p, ui2, u2.data(), 0, &F, nullptr, nullptr),
               1);
     EXPECT_NEAR(F, 0.0, 1e-20);
 }
@@ -158,8 +157,7 @@ TEST(LockResiduals, TypeEightBoundIsInclusiveOnTheFullSum)
     // the value itself, so that it is hit to the last bit.
     double F = -1;
     ur[J + 4] = 1.0;
-    IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F, nullptr,
-                      nullptr);
+    IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F, nullptr, nullptr);
     ASSERT_NEAR(F, S, 1e-12 * S);
     // The smallest funcprec whose tenfold is the value.
     double fp = F / 10;
@@ -167,12 +165,10 @@ TEST(LockResiduals, TypeEightBoundIsInclusiveOnTheFullSum)
     while (10.0 * std::nextafter(fp, 0.0) >= F) fp = std::nextafter(fp, 0.0);
     ASSERT_EQ(10.0 * fp, F);
     ur[J + 4] = fp;
-    EXPECT_EQ(IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F,
-                                nullptr, nullptr),
+    EXPECT_EQ(IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F, nullptr, nullptr),
               1);
     ur[J + 4] = std::nextafter(fp, 0.0);
-    EXPECT_EQ(IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F,
-                                nullptr, nullptr),
+    EXPECT_EQ(IsGoodSolverStage(8, 0.8, -0.2, k, n, t.data(), &N, &p, ui, ur.data(), 0, &F, nullptr, nullptr),
               0);
 }
 

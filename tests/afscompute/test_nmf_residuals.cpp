@@ -18,7 +18,7 @@ std::vector<double> nmfUrparm(double tC, double tA)
     return ur;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NmfResiduals, SquareLayoutMatchesAnIndependentComputation)
 {
@@ -93,13 +93,11 @@ TEST(NmfResiduals, SmallestEntryEdgeCases)
     // No spectra, channels or components: +inf.
     int none[9] = {0, 0, 0, 0, 0, 0, 0, 3, 0};
     std::vector<double> ur(10, 0.0), x(1, 0.0);
-    EXPECT_EQ(MiMiNMF(&N, &p, x.data(), none, ur.data()),
-              std::numeric_limits<double>::infinity());
+    EXPECT_EQ(MiMiNMF(&N, &p, x.data(), none, ur.data()), std::numeric_limits<double>::infinity());
     // A factor entry that is not a number makes the smallest entry -inf.
     auto u2 = nmfUrparm(0, 0);
     u2[3 * 1 + 1] = NAN;  // L(1, 1)
     int ui[9] = {3, 4, 0, 0, 0, 0, 3, 3, 0};
     std::vector<double> x6 = {0.3, -0.4, 0.8, 0.1, 0.9, -0.2};
-    EXPECT_EQ(MiMiNMF(&N, &p, x6.data(), ui, u2.data()),
-              -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(MiMiNMF(&N, &p, x6.data(), ui, u2.data()), -std::numeric_limits<double>::infinity());
 }

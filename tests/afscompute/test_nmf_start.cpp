@@ -9,8 +9,7 @@ void writeMode0(const e2e::WorkFolder &w, const afstest::modelProblem &m, int c,
                 const std::vector<std::vector<double>> &T0)
 {
     const int k = static_cast<int>(m.L.size()), n = static_cast<int>(m.R[0].size());
-    w.write("wrap/allg.txt", std::to_string(k) + " " + std::to_string(n) + " " +
-                                 std::to_string(c) + " 3\n");
+    w.write("wrap/allg.txt", std::to_string(k) + " " + std::to_string(n) + " " + std::to_string(c) + " 3\n");
     w.write("wrap/L.txt", e2e::matrixText(m.L));
     w.write("wrap/R.txt", e2e::matrixText(m.R));
     w.write("wrap/T0.txt", e2e::matrixText(T0));
@@ -74,7 +73,7 @@ std::vector<std::vector<double>> readT(const e2e::WorkFolder &w, int c)
     return T;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NmfStart, SquareFactorisationIsNonnegativeAndInvertible)
 {
@@ -82,7 +81,8 @@ TEST(NmfStart, SquareFactorisationIsNonnegativeAndInvertible)
     e2e::WorkFolder w;
     // Start from the true points, disturbed.
     writeMode0(w, m, 3,
-               {{m.T[0][1] + 0.2, m.T[0][2] - 0.1}, {m.T[1][1] - 0.15, m.T[1][2] + 0.1},
+               {{m.T[0][1] + 0.2, m.T[0][2] - 0.1},
+                {m.T[1][1] - 0.15, m.T[1][2] + 0.1},
                 {m.T[2][1] + 0.1, m.T[2][2] + 0.2}});
     auto r = w.run("afscompute", {"0"});
     ASSERT_EQ(r.status, 0);
@@ -146,7 +146,6 @@ TEST(NmfStart, NoNonnegativeFactorisationIsLogged)
     w.write("wrap/T0.txt", "0.5\n-0.5\n");
     EXPECT_EQ(w.run("afscompute", {"0"}).status, 0);
     EXPECT_EQ(w.lines("wrap/InitNMF.txt").size(), 2u);
-    EXPECT_NE(w.read("wrap/AFScomputation.log")
-                  .find("% Warning: No nonnegative start factorisation found"),
+    EXPECT_NE(w.read("wrap/AFScomputation.log").find("% Warning: No nonnegative start factorisation found"),
               std::string::npos);
 }

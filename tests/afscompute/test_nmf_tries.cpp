@@ -54,7 +54,7 @@ triesRun runTries(int tries, const std::vector<double> &values)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NmfTries, RestartsKeepOnlyStrictImprovementsAndSuccessEndsTheTries)
 {

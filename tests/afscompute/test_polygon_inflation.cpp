@@ -14,8 +14,7 @@ using namespace polyfix;
 
 namespace {
 
-const pointOperations regionOps = {regionIsGood, Security, StartPoints, NewPoint, 4,
-                                   &afscomputeFiles};
+const pointOperations regionOps = {regionIsGood, Security, StartPoints, NewPoint, 4, &afscomputeFiles};
 
 Region disk(double cx, double cy, double r)
 {
@@ -28,20 +27,18 @@ int startTriangle(PolyRun &run, Region &g, double sx, double sy, double boundpre
 {
     UseRegion use(g);
     double start[2] = {sx, sy};
-    return StartPoints(1, 1, run.poly.vertices, boundprec, run.x, &run.N, &run.u, run.ui,
-                       run.ur, start, &run.funcalls, run.poly.unknowns, &run.bisections,
-                       lineFlag, regionOps);
+    return StartPoints(1, 1, run.poly.vertices, boundprec, run.x, &run.N, &run.u, run.ui, run.ur, start,
+                       &run.funcalls, run.poly.unknowns, &run.bisections, lineFlag, regionOps);
 }
 
-int inflate(PolyRun &run, Region &g, double stopcrit, double boundprec, int maxedges,
-            int maxfuncalls, int *limit)
+int inflate(PolyRun &run, Region &g, double stopcrit, double boundprec, int maxedges, int maxfuncalls,
+            int *limit)
 {
     UseRegion use(g);
-    return inflatePolygon(1, 1, run.poly.vertices, run.poly.lengths, stopcrit, boundprec,
-                          maxedges, maxfuncalls, run.x, &run.N, &run.u, run.ui, run.ur,
-                          &run.funcalls, run.poly.unknowns, run.poly.gains,
-                          run.poly.stepValues, &run.bisections, run.poly.excludedEdges,
-                          afscomputeFiles, regionOps, limit);
+    return inflatePolygon(1, 1, run.poly.vertices, run.poly.lengths, stopcrit, boundprec, maxedges,
+                          maxfuncalls, run.x, &run.N, &run.u, run.ui, run.ur, &run.funcalls,
+                          run.poly.unknowns, run.poly.gains, run.poly.stepValues, &run.bisections,
+                          run.poly.excludedEdges, afscomputeFiles, regionOps, limit);
 }
 
 void expectAscendingUnique(VectorInt ex, int count)
@@ -58,12 +55,11 @@ void expectAscendingUnique(VectorInt ex, int count)
 int countMatches(const std::string &text, const std::string &what)
 {
     int c = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
-        ++c;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++c;
     return c;
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ initial triangle
 
@@ -73,7 +69,7 @@ TEST(StartPoints, TriangleOnTheDiskBoundaryCounterClockwise)
         double cx, cy, r, sx, sy;
         int type;
     } cases[] = {
-        {0, 0, 1, 0, 0, 1},      {0.3, -0.2, 0.5, 0.4, -0.1, 1}, {2, 1, 0.2, 2.05, 0.95, 4},
+        {0, 0, 1, 0, 0, 1},       {0.3, -0.2, 0.5, 0.4, -0.1, 1}, {2, 1, 0.2, 2.05, 0.95, 4},
         {-1, 3, 2, -2.5, 3.1, 4}, {0, 0, 1, 0, 0.9, 1},
     };
     for (const auto &c : cases) {
@@ -88,8 +84,8 @@ TEST(StartPoints, TriangleOnTheDiskBoundaryCounterClockwise)
         EXPECT_GT(signedArea(tri), 0) << "not counter-clockwise";
         for (int i = 0; i < 3; ++i) {
             const double d = std::hypot(tri[i].x - c.cx, tri[i].y - c.cy);
-            EXPECT_LE(d, c.r);                 // a passing point
-            EXPECT_GE(d, c.r - 1.01 * bp);     // within the precision of the border
+            EXPECT_LE(d, c.r);  // a passing point
+            EXPECT_GE(d, c.r - 1.01 * bp);  // within the precision of the border
             // the unknowns are those at which the vertex passed
             EXPECT_EQ(run.poly.unknowns[i][0], tri[i].x);
             EXPECT_EQ(run.poly.unknowns[i][1], tri[i].y);
@@ -262,18 +258,17 @@ void setPolygon(PolyRun &run, const std::vector<Pt> &p)
     }
 }
 
-double step(PolyRun &run, Region &g, int count, double stopcrit, int maxfuncalls, int *state,
-            int *removal, int h = 1, int flag = 0)
+double step(PolyRun &run, Region &g, int count, double stopcrit, int maxfuncalls, int *state, int *removal,
+            int h = 1, int flag = 0)
 {
     UseRegion use(g);
     Laenge(run.poly.vertices, count, run.poly.lengths);
-    return NewPoint(1, 1, run.poly.vertices, count, run.poly.lengths, stopcrit, 1e-6,
-                    maxfuncalls, state, run.x, &run.N, &run.u, run.ui, run.ur, &run.funcalls,
-                    run.poly.unknowns, run.poly.gains, removal, h, flag, &run.bisections,
-                    run.poly.excludedEdges, regionOps);
+    return NewPoint(1, 1, run.poly.vertices, count, run.poly.lengths, stopcrit, 1e-6, maxfuncalls, state,
+                    run.x, &run.N, &run.u, run.ui, run.ur, &run.funcalls, run.poly.unknowns, run.poly.gains,
+                    removal, h, flag, &run.bisections, run.poly.excludedEdges, regionOps);
 }
 
-} // namespace
+}  // namespace
 
 TEST(NewPoint, FixedEdgeOrderWhileFiveVerticesOrLess)
 {
@@ -282,8 +277,8 @@ TEST(NewPoint, FixedEdgeOrderWhileFiveVerticesOrLess)
     PolyRun run(10, 1);
     // A triangle inscribed in the unit circle.
     const double a0 = 0.3, a1 = 2.4, a2 = 4.4;
-    setPolygon(run, {{std::cos(a0), std::sin(a0)}, {std::cos(a1), std::sin(a1)},
-                     {std::cos(a2), std::sin(a2)}});
+    setPolygon(run,
+               {{std::cos(a0), std::sin(a0)}, {std::cos(a1), std::sin(a1)}, {std::cos(a2), std::sin(a2)}});
     // count 3 splits edge 0 (new row 1), count 4 edge 2 (new row 3), count 5
     // the closing edge 4 (new row 5).
     const int newRow[3] = {1, 3, 5};
@@ -362,8 +357,7 @@ TEST(NewPoint, InvalidInwardPointAtLastWeightExcludesTheEdge)
     g.inside = [](double x, double y) { return std::hypot(x, y) <= 1 && y < 0.1; };
     g.invalid = [](double, double y) { return y > 0.2 && y < 0.4; };
     PolyRun run(10, 4);
-    const std::vector<Pt> hex = {{1, -0.6}, {0.9, 0.4}, {0.3, 0.8}, {-0.3, 0.8},
-                                 {-0.9, 0.4}, {-1, -0.6}};
+    const std::vector<Pt> hex = {{1, -0.6}, {0.9, 0.4}, {0.3, 0.8}, {-0.3, 0.8}, {-0.9, 0.4}, {-1, -0.6}};
     setPolygon(run, hex);
     for (int i = 0; i < 6; ++i) run.poly.gains[i] = (i == 2) ? 0.9 : 0.1;
     run.poly.excludedEdges[0] = 2;
@@ -428,9 +422,9 @@ TEST(NewPoint, ReflexOldVertexIsEliminatedAndExclusionsRenumbered)
     // (p4 -> p5) went with vertex p4.
     ASSERT_EQ(run.poly.excludedEdges[0], 1);
     EXPECT_EQ(run.poly.excludedEdges[1], 3);
-    EXPECT_NE(in.read("wrap/AFScomputation.log")
-                  .find("% Warning (5): Bad old point eliminated. No: 5, angle: "),
-              std::string::npos);
+    EXPECT_NE(
+        in.read("wrap/AFScomputation.log").find("% Warning (5): Bad old point eliminated. No: 5, angle: "),
+        std::string::npos);
 }
 
 TEST(NewPoint, LogRowFormat)
@@ -444,10 +438,9 @@ TEST(NewPoint, LogRowFormat)
     const auto lines = in.lines("wrap/AFScomputation.log");
     ASSERT_EQ(lines.size(), 1u);
     // count, edge, then x (negative: no blank), y (positive: leading blank).
-    const std::regex row(
-        "       3        0   -1\\.\\d{4}e\\+00    8\\.\\d{4}e-01   "
-        "(\\d\\.\\d{4}e[-+]\\d\\d   ){4} {3,5}\\d{1,3}    {0,3}\\d{1,4}   "
-        "((-| )\\d\\.\\d{4}e[-+]\\d\\d   ){4}");
+    const std::regex row("       3        0   -1\\.\\d{4}e\\+00    8\\.\\d{4}e-01   "
+                         "(\\d\\.\\d{4}e[-+]\\d\\d   ){4} {3,5}\\d{1,3}    {0,3}\\d{1,4}   "
+                         "((-| )\\d\\.\\d{4}e[-+]\\d\\d   ){4}");
     EXPECT_TRUE(std::regex_match(lines[0], row)) << lines[0];
 }
 
@@ -553,9 +546,9 @@ TEST(NewPoint, ProgramSwitchesOfTheSharedSteps)
     int state = 0, removal = 0;
     UseRegion use(g);
     Laenge(run.poly.vertices, 3, run.poly.lengths);
-    NewPoint(1, 1, run.poly.vertices, 3, run.poly.lengths, 1e-3, 1e-6, 100000, &state, run.x,
-             &run.N, &run.u, run.ui, run.ur, &run.funcalls, run.poly.unknowns, run.poly.gains,
-             &removal, 1, 0, &run.bisections, run.poly.excludedEdges, ops);
+    NewPoint(1, 1, run.poly.vertices, 3, run.poly.lengths, 1e-3, 1e-6, 100000, &state, run.x, &run.N, &run.u,
+             run.ui, run.ur, &run.funcalls, run.poly.unknowns, run.poly.gains, &removal, 1, 0,
+             &run.bisections, run.poly.excludedEdges, ops);
     ASSERT_GE(seen.size(), 4u);
     EXPECT_NEAR(seen[2].y, 1.80711, 1e-12);
     EXPECT_NEAR(seen[3].y, 1.90711, 1e-12);
@@ -572,7 +565,7 @@ namespace {
 const std::string kSigned = "([ -]\\d\\.\\d{4}e[-+]\\d\\d)   ";
 const std::string kPlain = "(\\d\\.\\d{4}e[-+]\\d\\d)   ";
 
-} // namespace
+}  // namespace
 
 TEST(StartPoints, LogRowsGiveEachVertexWithItsDistanceFromTheSearchBase)
 {
@@ -591,15 +584,14 @@ TEST(StartPoints, LogRowsGiveEachVertexWithItsDistanceFromTheSearchBase)
     ASSERT_EQ(startTriangle(run, g, S.x, S.y, bp, &lineFlag), 1);
     const auto lines = in.lines("wrap/AFScomputation.log");
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex row(" {7}([012]) {12}" + kSigned + kSigned + kPlain + kPlain + " {29}" +
-                         " *(\\d+)   " + " *(\\d+)   " + kSigned + kSigned + kSigned + kSigned);
+    const std::regex row(" {7}([012]) {12}" + kSigned + kSigned + kPlain + kPlain + " {29}" + " *(\\d+)   " +
+                         " *(\\d+)   " + kSigned + kSigned + kSigned + kSigned);
     Pt v[3];
     double dist[3];
     int fcls[3], bisec[3];
     for (int r = 0; r < 3; ++r) {
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[static_cast<size_t>(r)], m, row))
-            << lines[static_cast<size_t>(r)];
+        ASSERT_TRUE(std::regex_match(lines[static_cast<size_t>(r)], m, row)) << lines[static_cast<size_t>(r)];
         EXPECT_EQ(std::stoi(m[1]), r);
         v[r] = {std::stod(m[2]), std::stod(m[3])};
         EXPECT_EQ(std::stod(m[4]), 0.0);  // the injected test's value at a pass
@@ -653,8 +645,8 @@ TEST(NewPoint, AngleCheckOfEachType)
         int removal;
         int gone;  // vertex eliminated after the insertion (-1: none)
     } cases[] = {
-        {2, &spike6, 1, 4}, {2, &spike5, 0, -1}, {1, &notch, 0, -1}, {8, &notch, 0, -1},
-        {5, &notch, 1, 5},  {4, &spike6, 0, -1},
+        {2, &spike6, 1, 4}, {2, &spike5, 0, -1}, {1, &notch, 0, -1},
+        {8, &notch, 0, -1}, {5, &notch, 1, 5},   {4, &spike6, 0, -1},
     };
     for (const auto &c : cases) {
         InFolder in;
@@ -684,17 +676,16 @@ TEST(NewPoint, AngleCheckOfEachType)
             EXPECT_NEAR(run.poly.vertices[i][1], expect[i].y, 2e-6) << c.type << " " << i;
         }
         const std::string log = in.read("wrap/AFScomputation.log");
-        EXPECT_EQ(countMatches(log, "% Warning (5): Bad old point eliminated. No: "),
-                  c.gone >= 0 ? 1 : 0)
+        EXPECT_EQ(countMatches(log, "% Warning (5): Bad old point eliminated. No: "), c.gone >= 0 ? 1 : 0)
             << c.type << "\n"
             << log;
         // The step's row ends after the bisection count for type 8, after
         // the four unknowns otherwise.
         const auto lines = in.lines("wrap/AFScomputation.log");
         ASSERT_FALSE(lines.empty());
-        const std::string head = " {7}" + std::to_string(count) + " {8}" + std::to_string(a) +
-                                 "   " + kSigned + kSigned + kPlain + kPlain + kPlain + kPlain +
-                                 " *\\d+   " + " *\\d+   ";
+        const std::string head = " {7}" + std::to_string(count) + " {8}" + std::to_string(a) + "   " +
+                                 kSigned + kSigned + kPlain + kPlain + kPlain + kPlain + " *\\d+   " +
+                                 " *\\d+   ";
         const std::string tail = (c.type == 8) ? "" : kSigned + kSigned + kSigned + kSigned;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(head + tail))) << lines[0];
     }
@@ -713,8 +704,8 @@ TEST(OuterRunFiles, RunStoppedByItsFirstStepKeepsTheTriangle)
     PolyRun run(10, 1);
     runCounters counters;
     double start[2] = {0.2, -0.1};
-    BOUND_MODES(1, 1, 1, run.poly, 10.0, 1e-4, 10, 100000, run.x, start, &run.N, &run.u,
-                run.ui, run.ur, counters, afscomputeFiles, regionOps);
+    BOUND_MODES(1, 1, 1, run.poly, 10.0, 1e-4, 10, 100000, run.x, start, &run.N, &run.u, run.ui, run.ur,
+                counters, afscomputeFiles, regionOps);
     const auto pts = in.lines("wrap/PunkteOut.txt");
     ASSERT_EQ(pts.size(), 4u);
     EXPECT_EQ(pts[0], pts[3]);
@@ -726,15 +717,16 @@ TEST(OuterRunFiles, RunStoppedByItsFirstStepKeepsTheTriangle)
     }
     double longest = 0;
     for (int i = 0; i < 3; ++i)
-        longest = std::fmax(longest, std::hypot(tri[static_cast<size_t>(i)].x - tri[static_cast<size_t>((i + 1) % 3)].x,
-                                                tri[static_cast<size_t>(i)].y - tri[static_cast<size_t>((i + 1) % 3)].y));
+        longest = std::fmax(
+            longest, std::hypot(tri[static_cast<size_t>(i)].x - tri[static_cast<size_t>((i + 1) % 3)].x,
+                                tri[static_cast<size_t>(i)].y - tri[static_cast<size_t>((i + 1) % 3)].y));
     const auto steps = in.lines("wrap/GewinnOut.txt");
     ASSERT_EQ(steps.size(), 4u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(steps[static_cast<size_t>(i)], "0.000000e+00");
     EXPECT_TRUE(std::regex_match(steps[3], std::regex("\\d\\.\\d{6}e[-+]\\d\\d")));
     EXPECT_NEAR(std::stod(steps[3]), longest, 1e-6 * longest);
-    EXPECT_EQ(in.read("wrap/FunCallsOut.txt"), std::to_string(counters.funcalls) + "\n" +
-                                                   std::to_string(counters.bisections) + "\n");
+    EXPECT_EQ(in.read("wrap/FunCallsOut.txt"),
+              std::to_string(counters.funcalls) + "\n" + std::to_string(counters.bisections) + "\n");
     EXPECT_EQ(counters.funcalls, g.calls);
     EXPECT_EQ(in.lines("wrap/AFScor1.txt").size(), 3u);
     const std::string log = in.read("wrap/AFScomputation.log");

@@ -26,7 +26,7 @@ struct Poly {
     ~Poly() { clearMatrix(m, rows); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Laenge, TriangleIncludesClosingEdge)
 {
@@ -81,8 +81,8 @@ TEST(MaxVecMissedId, ExclusionsAndTies)
         double value;
         int id;
     } cases[] = {
-        {{}, 5, 1}, {{1, 2}, 3, 0}, {{0, 1, 2, 3}, 0, 0}, {{1}, 5, 2}, {{0}, 5, 1},
-        {{0, 1}, 5, 2}, {{3}, 5, 1},
+        {{}, 5, 1},  {{1, 2}, 3, 0}, {{0, 1, 2, 3}, 0, 0}, {{1}, 5, 2},
+        {{0}, 5, 1}, {{0, 1}, 5, 2}, {{3}, 5, 1},
     };
     for (const auto &c : cases) {
         int list[6] = {static_cast<int>(c.excluded.size())};
@@ -102,9 +102,9 @@ TEST(XStart, DirectCrossedAndTie)
     struct Case {
         double a[4], b[4], x[4];
     } cases[] = {
-        {{1, 2, 3, 4}, {2, 1, 4, 3}, {1, 2, 3, 4}},      // crossed pairing exact
+        {{1, 2, 3, 4}, {2, 1, 4, 3}, {1, 2, 3, 4}},  // crossed pairing exact
         {{1, 0, 0, 1}, {1, 0, 1, 0}, {0.5, 0.5, 0, 1}},  // tie: crossed
-        {{1, 2, 3, 4}, {1, 2, 3, 5}, {1, 2, 3, 4.5}},    // direct strictly closer
+        {{1, 2, 3, 4}, {1, 2, 3, 5}, {1, 2, 3, 4.5}},  // direct strictly closer
     };
     Matrix store = isMatrix(2, 4);
     for (const auto &c : cases) {
@@ -134,8 +134,7 @@ struct Script {
 };
 Script *script = nullptr;
 
-int scriptedIsGood(double, double, int, int, Vector t, int *, int *, int *, double *, int,
-                   double *F)
+int scriptedIsGood(double, double, int, int, Vector t, int *, int *, int *, double *, int, double *F)
 {
     const int c = script->calls++;
     for (int m = 0; m < 4; ++m) script->seen[c][m] = t[m];
@@ -144,33 +143,32 @@ int scriptedIsGood(double, double, int, int, Vector t, int *, int *, int *, doub
     return script->results[c];
 }
 
-const pointOperations scriptedOps = {scriptedIsGood, Security, nullptr, nullptr, 4,
-                                     &afscomputeFiles};
+const pointOperations scriptedOps = {scriptedIsGood, Security, nullptr, nullptr, 4, &afscomputeFiles};
 
-} // namespace
+}  // namespace
 
 TEST(Security, RepeatsOnlyWhenNoFeasibleFactorisationWasFound)
 {
     struct Case {
         int type;
         Script s;
-        int calls;       // point tests made
+        int calls;  // point tests made
         int result;
         double value;
-        int source;      // 0: first test stands, 1: retry from i, 2: retry from j
+        int source;  // 0: first test stands, 1: retry from i, 2: retry from j
     } cases[] = {
         {4, {{1, 0, 0}, {5e-10, 0, 0}, 0, {}}, 1, 1, 5e-10, 0},
-        {4, {{0, 0, 0}, {1e-3, 2e-3, 3e-3}, 0, {}}, 3, 0, 1e-3, 0},   // both retries worse
-        {4, {{0, 0, 1}, {1e-3, 5e-4, 2e-4}, 0, {}}, 3, 1, 2e-4, 2},   // B passes
-        {4, {{0, 0, 0}, {1e-3, 5e-4, 2e-4}, 0, {}}, 3, 0, 2e-4, 2},   // FB < FA
+        {4, {{0, 0, 0}, {1e-3, 2e-3, 3e-3}, 0, {}}, 3, 0, 1e-3, 0},  // both retries worse
+        {4, {{0, 0, 1}, {1e-3, 5e-4, 2e-4}, 0, {}}, 3, 1, 2e-4, 2},  // B passes
+        {4, {{0, 0, 0}, {1e-3, 5e-4, 2e-4}, 0, {}}, 3, 0, 2e-4, 2},  // FB < FA
         {4, {{0, 0, 0}, {1e-3, 2e-4, 5e-4}, 0, {}}, 3, 0, 2e-4, 1},
-        {5, {{0, 1, 0}, {1e-3, 5e-4, 2e-4}, 0, {}}, 3, 1, 5e-4, 1},   // A passes, B fails
-        {2, {{1, 1, 1}, {1e-3, 5e-4, 5e-4}, 0, {}}, 3, 1, 5e-4, 1},   // tie goes to A
+        {5, {{0, 1, 0}, {1e-3, 5e-4, 2e-4}, 0, {}}, 3, 1, 5e-4, 1},  // A passes, B fails
+        {2, {{1, 1, 1}, {1e-3, 5e-4, 5e-4}, 0, {}}, 3, 1, 5e-4, 1},  // tie goes to A
         {2, {{1, 1, 0}, {1e-3, 6e-4, 5e-4}, 0, {}}, 3, 0, 5e-4, 2},
         {2, {{0, 0, 0}, {1e-12, 0, 0}, 0, {}}, 1, 0, 1e-12, 0},
         {1, {{0, 0, 0}, {1e-20, 0, 0}, 0, {}}, 1, 0, 1e-20, 0},
         {8, {{0, 0, 0}, {1.0, 0, 0}, 0, {}}, 1, 0, 1.0, 0},
-        {4, {{0, 0, 0}, {NAN, 1e-9, 1e-9}, 0, {}}, 3, 0, NAN, 0},     // NaN first value stands
+        {4, {{0, 0, 0}, {NAN, 1e-9, 1e-9}, 0, {}}, 3, 0, NAN, 0},  // NaN first value stands
     };
     for (auto &c : cases) {
         Matrix store = isMatrix(2, 4);
@@ -184,15 +182,12 @@ TEST(Security, RepeatsOnlyWhenNoFeasibleFactorisationWasFound)
         int fc = 7, N = 1, u = 4;
         double value = 0;
         script = &c.s;
-        const int r = Security(pt, 1, 1, store, 0, 1, x, &fc, &N, &u, ui, nullptr, &value,
-                               scriptedOps);
+        const int r = Security(pt, 1, 1, store, 0, 1, x, &fc, &N, &u, ui, nullptr, &value, scriptedOps);
         EXPECT_EQ(c.s.calls, c.calls) << "type " << c.type;
         EXPECT_EQ(fc, 7 + c.calls);
         EXPECT_EQ(r, c.result);
-        if (std::isnan(c.value))
-            EXPECT_TRUE(std::isnan(value));
-        else
-            EXPECT_EQ(value, c.value);
+        if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(value));
+        else EXPECT_EQ(value, c.value);
         if (c.calls == 3) {
             for (int m = 0; m < 4; ++m) {
                 EXPECT_EQ(c.s.seen[1][m], store[0][m]);

@@ -19,9 +19,8 @@ namespace afstest {
 // urparm of the three-component layout: L row by row, R column by column,
 // then negC, negA, x, y, funcprec and room for fixed points.
 inline std::vector<double> threeComponentUrparm(const std::vector<std::vector<double>> &L,
-                                                const std::vector<std::vector<double>> &R,
-                                                double negC, double negA, double funcprec,
-                                                int extra = 10)
+                                                const std::vector<std::vector<double>> &R, double negC,
+                                                double negA, double funcprec, int extra = 10)
 {
     const int k = static_cast<int>(L.size());
     const int n = static_cast<int>(R[0].size());
@@ -89,7 +88,8 @@ public:
     }
     ~InFolder()
     {
-        if (!old_.empty() && chdir(old_.c_str()) != 0) { /* best effort */ }
+        if (!old_.empty() && chdir(old_.c_str()) != 0) { /* best effort */
+        }
     }
     e2e::WorkFolder &folder() { return w_; }
 
@@ -142,8 +142,7 @@ inline modelProblem makeModel(double offset, int k = 30, int n = 60)
     }
     const double mu[3] = {n * 0.25, n * 0.5, n * 0.75};
     for (int i = 0; i < s; ++i)
-        for (int c = 0; c < n; ++c)
-            A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + offset;
+        for (int c = 0; c < n; ++c) A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + offset;
     e2e::ReducedFactors f = e2e::reduceBySvd(C, A, k, n, s);
     modelProblem m;
     m.L = f.L;
@@ -182,8 +181,7 @@ inline bool isLongNumber(const std::string &s)
 inline bool isPointLine(const std::string &line)
 {
     const std::size_t b = line.find(' ');
-    return b != std::string::npos && isLongNumber(line.substr(0, b)) &&
-           isLongNumber(line.substr(b + 1));
+    return b != std::string::npos && isLongNumber(line.substr(0, b)) && isLongNumber(line.substr(b + 1));
 }
 
 // Points "x y" of a file section: `count` lines starting at line `first`.
@@ -211,8 +209,7 @@ inline bool insidePolygon(const std::vector<std::pair<double, double>> &poly, do
     return in;
 }
 
-inline double borderDistance(const std::vector<std::pair<double, double>> &poly, double x,
-                             double y)
+inline double borderDistance(const std::vector<std::pair<double, double>> &poly, double x, double y)
 {
     double best = INFINITY;
     for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
@@ -235,4 +232,4 @@ inline double polygonArea(const std::vector<std::pair<double, double>> &poly)
     return 0.5 * a;
 }
 
-} // namespace afstest
+}  // namespace afstest

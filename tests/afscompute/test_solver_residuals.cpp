@@ -26,8 +26,7 @@ struct msCase {
     int N;
 };
 
-msCase evalMS(const std::vector<std::vector<double>> &L, std::vector<double> t,
-              double x = 0, double y = 0)
+msCase evalMS(const std::vector<std::vector<double>> &L, std::vector<double> t, double x = 0, double y = 0)
 {
     const int k = static_cast<int>(L.size()), n = 3;
     auto ur = threeComponentUrparm(L, kR, -1e-12, -1e-12, 1e-10);
@@ -42,7 +41,7 @@ msCase evalMS(const std::vector<std::vector<double>> &L, std::vector<double> t,
     return c;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SolverResiduals, OptimMSHandComputedNegativeParts)
 {
@@ -62,8 +61,7 @@ TEST(SolverResiduals, OptimMSFeasiblePointGivesZeros)
 {
     // C = (0.5, 0.2, 0.3) and (0.4, 0.5, 0.1); with R' nonnegative rows.
     const std::vector<std::vector<double>> L = {{1, 0.2, 0.3}, {1, 0.5, 0.1}};
-    auto ur = threeComponentUrparm(L, {{1, 1, 1}, {0.5, 2, 0}, {0, 0.5, 1.5}}, -1e-12, -1e-12,
-                                   1e-10);
+    auto ur = threeComponentUrparm(L, {{1, 1, 1}, {0.5, 2, 0}, {0, 0.5, 1.5}}, -1e-12, -1e-12, 1e-10);
     int ui[9] = {2, 3, 0, 0, 4, 0, 3, 3, 0};
     int N = 21, p = 4, nf = 1;
     std::vector<double> r(N, 5.0), t = {1, 0, 0, 1};
@@ -110,9 +108,9 @@ TEST(SolverResiduals, Pinv3AgreesWithThePseudoInverse)
         t[0] = t[3] = t[6] = 1.0;
         check(t);
     }
-    check({1, 1, 0, 1, 1, 0, 1, 0, 1});          // singular: the SVD path
+    check({1, 1, 0, 1, 1, 0, 1, 0, 1});  // singular: the SVD path
     check({1, 1, 0, 1, 1 + 1e-12, 0, 1, 0, 1});  // ill-conditioned
-    check({0, 0, 0, 0, 0, 0, 0, 0, 0});          // zero matrix
+    check({0, 0, 0, 0, 0, 0, 0, 0, 0});  // zero matrix
 }
 
 TEST(SolverResiduals, SelectorPicksTheResidualOfTheType)
@@ -144,9 +142,9 @@ TEST(SolverResiduals, SelectorPicksTheResidualOfTheType)
         int N, p;
     };
     const row rows[] = {
-        {1, optimMS, 3 * k + 2 * n + 9, 4},      {2, optimMS, 3 * k + 2 * n + 9, 4},
-        {3, optimMS, 3 * k + 2 * n + 9, 4},      {4, optimMS, 3 * k + 2 * n + 9, 4},
-        {0, optimNMF, 9 + 3 * (k + n), 6},       {5, optimNMFExpert, 3 * (k + n + 3), 4},
+        {1, optimMS, 3 * k + 2 * n + 9, 4},       {2, optimMS, 3 * k + 2 * n + 9, 4},
+        {3, optimMS, 3 * k + 2 * n + 9, 4},       {4, optimMS, 3 * k + 2 * n + 9, 4},
+        {0, optimNMF, 9 + 3 * (k + n), 6},        {5, optimNMFExpert, 3 * (k + n + 3), 4},
         {8, optimNMFExpert2, 3 * (k + n + 3), 2}, {9, optimLine, J + 11, 6},
     };
     for (const row &c : rows) {
@@ -163,11 +161,11 @@ TEST(SolverResiduals, SettingsRoutineClearsAndSetsTolerance)
     std::vector<int> IV(64, 77);
     std::vector<double> V(500, 3.5);
     mydfault(64, 500, IV.data(), V.data(), 2.5e-9);
-    EXPECT_EQ(IV[0], 12);     // settings supplied
-    EXPECT_EQ(IV[20], 0);     // no printed output
-    EXPECT_EQ(IV[16], 750);   // evaluation limit
-    EXPECT_EQ(IV[17], 500);   // iteration limit
-    EXPECT_EQ(V[30], 2.5e-9); // absolute function tolerance
+    EXPECT_EQ(IV[0], 12);  // settings supplied
+    EXPECT_EQ(IV[20], 0);  // no printed output
+    EXPECT_EQ(IV[16], 750);  // evaluation limit
+    EXPECT_EQ(IV[17], 500);  // iteration limit
+    EXPECT_EQ(V[30], 2.5e-9);  // absolute function tolerance
     EXPECT_EQ(IV[63], 0);
     EXPECT_EQ(V[499], 0.0);
     EXPECT_EQ(V[9], 0.0);

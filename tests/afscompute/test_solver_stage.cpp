@@ -45,7 +45,7 @@ void expectCertificate(const setup &s, double x, double y, const std::vector<dou
         }
 }
 
-} // namespace
+}  // namespace
 
 TEST(SolverStage, TruePointsPassFromPerturbedStarts)
 {
@@ -54,11 +54,10 @@ TEST(SolverStage, TruePointsPassFromPerturbedStarts)
     for (int c = 0; c < 3; ++c) {
         const int r1 = c == 0 ? 1 : 0, r2 = c == 2 ? 1 : 2;
         const auto &T = s.m.T;
-        std::vector<double> t = {T[r1][1] + 0.05, T[r2][1] - 0.04, T[r1][2] - 0.03,
-                                 T[r2][2] + 0.05};
+        std::vector<double> t = {T[r1][1] + 0.05, T[r2][1] - 0.04, T[r1][2] - 0.03, T[r2][2] + 0.05};
         double F = -1;
-        const int r = IsGood(T[c][1], T[c][2], s.k, s.n, t.data(), &s.N, &s.p, s.ui.data(),
-                             s.ur.data(), 0, &F);
+        const int r =
+            IsGood(T[c][1], T[c][2], s.k, s.n, t.data(), &s.N, &s.p, s.ui.data(), s.ur.data(), 0, &F);
         EXPECT_EQ(r, 1) << "component " << c;
         EXPECT_LE(F, 1e-9);
         EXPECT_EQ(s.ur[3 * (s.k + s.n) + 2], T[c][1]);  // the point is written to urparm
@@ -83,9 +82,7 @@ TEST(SolverStage, PointInTheHullOfTheSpectraFails)
         std::vector<double> t2 = {T[1][1], T[2][1], T[1][2], T[2][2]};
         s.ui[4] = 2;
         double F2 = -1;
-        EXPECT_EQ(IsGood(0, 0, s.k, s.n, t2.data(), &s.N, &s.p, s.ui.data(), s.ur.data(), retry,
-                         &F2),
-                  1)
+        EXPECT_EQ(IsGood(0, 0, s.k, s.n, t2.data(), &s.N, &s.p, s.ui.data(), s.ur.data(), retry, &F2), 1)
             << "retry " << retry;
         EXPECT_GE(F2, 1e-9);
     }
@@ -102,9 +99,7 @@ TEST(SolverStage, PointInTheHullOfTheSpectraFails)
     srand(5);
     std::vector<double> t3 = {T[1][1], T[2][1], T[1][2], T[2][2]};
     double F3 = -1;
-    EXPECT_EQ(IsGood(T[0][1], T[0][2], s.k, s.n, t3.data(), &s.N, &s.p, s.ui.data(),
-                     s.ur.data(), 1, &F3),
-              0);
+    EXPECT_EQ(IsGood(T[0][1], T[0][2], s.k, s.n, t3.data(), &s.N, &s.p, s.ui.data(), s.ur.data(), 1, &F3), 0);
     EXPECT_LT(F3, 1e-9);
     EXPECT_EQ(rand(), first);
 }

@@ -42,7 +42,7 @@ twoRun runTwo(const twoProblem &p, double boundprec, int maxfuncalls, double fun
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TwoIntervals, ObjectivesHandComputed)
 {
@@ -141,17 +141,13 @@ TEST(TwoIntervals, FailureCodes)
         // L(., 1) <= 0: the profile at 0 is already nonnegative
         {{{{1, -0.5}, {1, -0.1}, {1, 0}}, kDyadic.R}, "-5\n", -1, ""},
         // R(1, .) = 0: the spectrum stays feasible for every alpha
-        {{kDyadic.L, {{1, 1, 1}, {0, 0, 0}}}, "-4\n", 0,
-         "% Warning 1: No outer minimal point found.\n"},
+        {{kDyadic.L, {{1, 1, 1}, {0, 0, 0}}}, "-4\n", 0, "% Warning 1: No outer minimal point found.\n"},
         // R(1, .) >= 0: feasible for every positive alpha
-        {{kDyadic.L, {{1, 1, 1}, {1, 0.5, 0}}}, "-3\n", 0,
-         "% Warning 2: No outer maximal point found.\n"},
+        {{kDyadic.L, {{1, 1, 1}, {1, 0.5, 0}}}, "-3\n", 0, "% Warning 2: No outer maximal point found.\n"},
         // the row (-1, -1) keeps every profile with alpha < 0 negative
-        {{{{0, 1}, {-1, -1}}, kDyadic.R}, "-2\n", 0,
-         "% Warning 3: No inner minimal point found.\n"},
+        {{{{0, 1}, {-1, -1}}, kDyadic.R}, "-2\n", 0, "% Warning 3: No inner minimal point found.\n"},
         // the row (0, 1) keeps every profile with alpha > 0 negative
-        {{{{0, 1}, {1, 0.5}}, kDyadic.R}, "-1\n", 0,
-         "% Warning 4: No inner maximal point found.\n"},
+        {{{{0, 1}, {1, 0.5}}, kDyadic.R}, "-1\n", 0, "% Warning 4: No inner maximal point found.\n"},
     };
     for (const row &c : rows) {
         twoRun r = runTwo(c.p, 1e-3, 300);

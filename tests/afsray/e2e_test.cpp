@@ -26,8 +26,7 @@ std::vector<double> numbersOf(const std::string &line)
     return v;
 }
 
-template <class... Args>
-std::string format(const char *fmt, Args... args)
+template <class... Args> std::string format(const char *fmt, Args... args)
 {
     char buf[512];
     std::snprintf(buf, sizeof buf, fmt, args...);
@@ -135,10 +134,8 @@ TEST(AfsrayRun, ModelProblemEndToEnd)
                 m = std::fmin(m, a);
                 M = std::fmax(M, a);
             }
-            if (s == 1.0)
-                EXPECT_GT(m / M, -1e-12 - 1e-14 - 1e-15) << r;
-            else
-                EXPECT_LT(m / M, -1e-9) << r;
+            if (s == 1.0) EXPECT_GT(m / M, -1e-12 - 1e-14 - 1e-15) << r;
+            else EXPECT_LT(m / M, -1e-9) << r;
         }
         if (std::isinf(inner[0])) {
             for (int i = 3; i < 9; ++i) EXPECT_TRUE(std::isinf(v[i])) << r;
@@ -238,8 +235,8 @@ TEST(AfsrayRun, ModelProblemEndToEnd)
                                   &q, &lv, &refined, &sm, &lg),
                       5)
                 << l;
-            EXPECT_EQ(l, format("ii: %d/%d done, refined rays: %d, smallest: %5.3e, largest: %5.3e", q,
-                                lv, refined, sm, lg));
+            EXPECT_EQ(l, format("ii: %d/%d done, refined rays: %d, smallest: %5.3e, largest: %5.3e", q, lv,
+                                refined, sm, lg));
             EXPECT_EQ(q, ++iiLines);
             EXPECT_EQ(lv, 2);
         }
@@ -276,9 +273,9 @@ TEST(AfsrayRun, ModeFromTheCommandLine)
         ModelFolder f("12 16 4\n10 1000 1e-10 0.05 -1e-12 -1e-12 0.5 0\n");
         const auto r = f.w.run("afsray", {c.arg});
         ASSERT_EQ(r.status, 0) << c.arg;
-        EXPECT_EQ(countPrefix(f.w.lines("wrap/RAYcomputation.log"),
-                              "%% mode:           " + std::to_string(c.mode)),
-                  1)
+        EXPECT_EQ(
+            countPrefix(f.w.lines("wrap/RAYcomputation.log"), "%% mode:           " + std::to_string(c.mode)),
+            1)
             << c.arg;
     }
 }
@@ -290,8 +287,8 @@ TEST(AfsrayInput, WrongComponentCountPrintsTheProblemAndWritesNothing)
     const auto r = w.run("afsray", {"1"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "Problem: The no components, s=3, is not proper.\n");
-    for (const char *file : {"wrap/RAYcomputation.log", "wrap/AFS.txt", "wrap/friends.txt",
-                             "wrap/tim.txt", "wrap/AFScomputation.log"})
+    for (const char *file : {"wrap/RAYcomputation.log", "wrap/AFS.txt", "wrap/friends.txt", "wrap/tim.txt",
+                             "wrap/AFScomputation.log"})
         EXPECT_FALSE(w.exists(file)) << file;
 }
 

@@ -22,7 +22,10 @@ namespace model {
 
 using Mat = std::vector<std::vector<double>>;
 
-inline Mat zeros(int r, int c) { return Mat(r, std::vector<double>(c, 0.0)); }
+inline Mat zeros(int r, int c)
+{
+    return Mat(r, std::vector<double>(c, 0.0));
+}
 
 // Inverse of a 4 x 4 matrix by Gauss-Jordan with partial pivoting; false
 // when singular.
@@ -73,12 +76,10 @@ struct Problem {
         A = zeros(4, n);
         for (int i = 0; i < k; ++i) {
             const double ti = 10.0 * i / (k - 1);
-            for (int m = 0; m < 4; ++m)
-                C[i][m] = std::exp(-(ti - mu[m]) * (ti - mu[m]) / 4.5) + 0.1;
+            for (int m = 0; m < 4; ++m) C[i][m] = std::exp(-(ti - mu[m]) * (ti - mu[m]) / 4.5) + 0.1;
         }
         for (int m = 0; m < 4; ++m)
-            for (int j = 0; j < n; ++j)
-                A[m][j] = std::exp(-(j - nu[m]) * (j - nu[m]) / 8.0) + 0.1;
+            for (int j = 0; j < n; ++j) A[m][j] = std::exp(-(j - nu[m]) * (j - nu[m]) / 8.0) + 0.1;
         Matrix Cm = isMatrix(k, 4), Am = isMatrix(4, n);
         for (int i = 0; i < k; ++i)
             for (int m = 0; m < 4; ++m) Cm[i][m] = C[i][m];
@@ -146,8 +147,8 @@ struct Problem {
     }
 
     // The program's parameter vectors for this problem.
-    void parameterVectors(std::vector<int> &ui, std::vector<double> &ur, int mode, double epsC,
-                          double epsA, double fprec) const
+    void parameterVectors(std::vector<int> &ui, std::vector<double> &ur, int mode, double epsC, double epsA,
+                          double fprec) const
     {
         const int s = 4, J = (k + n) * s;
         const int N = afsray::residualCount(k, n);

@@ -139,9 +139,8 @@ TEST_F(SolverFixture, LineModeIgnoresTheRowTestAndLeavesThePointAlone)
     int NL = lineResidualCount(mp.k, mp.n), pl = 12;
     double F = -1.0;
     // Coordinates far beyond the A bound: only their finiteness counts here.
-    EXPECT_EQ(IsGood4(100 * x[0], 100 * x[1], 100 * x[2], mp.k, mp.n, t, &NL, &pl, ul.data(),
-                      rl.data(), 0, &F),
-              1);
+    EXPECT_EQ(
+        IsGood4(100 * x[0], 100 * x[1], 100 * x[2], mp.k, mp.n, t, &NL, &pl, ul.data(), rl.data(), 0, &F), 1);
     EXPECT_LE(F, 10 * kFprec);
     EXPECT_EQ(rl[J + 2], 0.125);
     EXPECT_EQ(rl[J + 3], 0.125);
@@ -163,8 +162,8 @@ TEST_F(SolverFixture, LineTestFindsFeasibleEndsAroundAnInteriorPoint)
     const std::vector<double> before = ur;
     int calls = 0, bisections = 0;
     const double boundprec = 0.01;
-    ASSERT_EQ(LineAFS(mp.k, mp.n, 4, sr.points, boundprec, sr.unknowns, sr.E1, sr.E2, sr.F1,
-                      sr.F2, ui.data(), ur.data(), &calls, &bisections, 0),
+    ASSERT_EQ(LineAFS(mp.k, mp.n, 4, sr.points, boundprec, sr.unknowns, sr.E1, sr.E2, sr.F1, sr.F2, ui.data(),
+                      ur.data(), &calls, &bisections, 0),
               0);
     EXPECT_EQ(ur, before);
     EXPECT_GT(calls, 0);

@@ -160,8 +160,7 @@ TEST(ModelProblem, TruePointsHaveZeroResidualsInBothFunctions)
         for (int i = 0; i < NL - 1; ++i) EXPECT_NEAR(r2[i], 0.0, 1e-9) << j << " " << i;
         EXPECT_NEAR(r2[NL - 1], std::acos(0.0) - 0.05, 1e-12);
         // optimGA is the full sum of squares.
-        EXPECT_NEAR(optimGA(&NL, &pl, t, ul.data(), rl.data()),
-                    std::pow(std::acos(0.0) - 0.05, 2), 1e-12);
+        EXPECT_NEAR(optimGA(&NL, &pl, t, ul.data(), rl.data()), std::pow(std::acos(0.0) - 0.05, 2), 1e-12);
     }
 }
 
@@ -179,14 +178,33 @@ TEST(Mydfault, WritesTheSettingsTable)
         if (i == 18) want = 500;
         EXPECT_EQ(IV[i - 1], want) << "IV(" << i << ")";
     }
-    const std::pair<int, double> table[] = {
-        {17, 1e-6},  {19, 0.1},   {20, -0.1},  {21, 0.1},
-        {22, 0.5},   {23, 2.0},   {24, 0.1},   {25, 4.0},
-        {26, 0.1},   {27, 1e-4},  {28, 0.75},  {29, 0.5},
-        {30, 0.75},  {31, 2.5e-8}, {32, 1e-10}, {33, 3.7234272132e-9},
-        {34, 1.3877788e-15}, {35, 100.0}, {36, 3.7234272132e-9}, {37, 1.0},
-        {39, 1e-6},  {40, 2.403108703062e-6}, {41, 0.6}, {42, 1.303188397738e19},
-        {43, 1e-6},  {44, 3.7234272132e-9}, {45, 1.5}};
+    const std::pair<int, double> table[] = {{17, 1e-6},
+                                            {19, 0.1},
+                                            {20, -0.1},
+                                            {21, 0.1},
+                                            {22, 0.5},
+                                            {23, 2.0},
+                                            {24, 0.1},
+                                            {25, 4.0},
+                                            {26, 0.1},
+                                            {27, 1e-4},
+                                            {28, 0.75},
+                                            {29, 0.5},
+                                            {30, 0.75},
+                                            {31, 2.5e-8},
+                                            {32, 1e-10},
+                                            {33, 3.7234272132e-9},
+                                            {34, 1.3877788e-15},
+                                            {35, 100.0},
+                                            {36, 3.7234272132e-9},
+                                            {37, 1.0},
+                                            {39, 1e-6},
+                                            {40, 2.403108703062e-6},
+                                            {41, 0.6},
+                                            {42, 1.303188397738e19},
+                                            {43, 1e-6},
+                                            {44, 3.7234272132e-9},
+                                            {45, 1.5}};
     std::vector<double> want(LV, 0.0);
     for (const auto &e : table) want[e.first - 1] = e.second;
     for (int i = 1; i <= LV; ++i) EXPECT_EQ(V[i - 1], want[i - 1]) << "V(" << i << ")";
@@ -214,9 +232,9 @@ TEST(IsGood4, InvalidPointsReturnMinusOneWithoutStoringThePoint)
     for (const Case &c : cases) {
         h.ur[J + 2] = h.ur[J + 3] = h.ur[J + 5] = 42.0;
         h.ui[4] = c.mode;
-        EXPECT_EQ(IsGood4(c.x[0], c.x[1], c.x[2], h.k, h.n, h.t.data(), &N, &p, h.ui.data(),
-                          h.ur.data(), 1, &F),
-                  -1);
+        EXPECT_EQ(
+            IsGood4(c.x[0], c.x[1], c.x[2], h.k, h.n, h.t.data(), &N, &p, h.ui.data(), h.ur.data(), 1, &F),
+            -1);
         EXPECT_EQ(h.ur[J + 2], 42.0);
         EXPECT_EQ(h.ur[J + 5], 42.0);
     }
@@ -228,9 +246,8 @@ TEST(IsGood4, FirstRowWithoutPositiveEntryIsInvalid)
     // (-3)/(-2) = 1.5 would pass a plain ratio test.
     HandCase h(false);
     h.ur[8 + 1] = -4.0;  // R(1, 0)
-    h.ur[12 + 1] = -4.0; // R(1, 1)
+    h.ur[12 + 1] = -4.0;  // R(1, 1)
     int N = residualCount(h.k, h.n), p = 9;
     double F = 0.0;
-    EXPECT_EQ(IsGood4(1.0, 0, 0, h.k, h.n, h.t.data(), &N, &p, h.ui.data(), h.ur.data(), 1, &F),
-              -1);
+    EXPECT_EQ(IsGood4(1.0, 0, 0, h.k, h.n, h.t.data(), &N, &p, h.ui.data(), h.ur.data(), 1, &F), -1);
 }

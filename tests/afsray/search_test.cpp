@@ -23,7 +23,10 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.14159265358979323846;
 
-double norm3(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+double norm3(const double *a)
+{
+    return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
 
 // ---------------------------------------------------------------- stand-ins
 
@@ -36,8 +39,8 @@ struct ShellSet {
     long calls = 0;
 } shell;
 
-int shellTest(double x1, double x2, double x3, int, int, Vector t, int *, int *, int *,
-              double *, int retry, double *F)
+int shellTest(double x1, double x2, double x3, int, int, Vector t, int *, int *, int *, double *, int retry,
+              double *F)
 {
     EXPECT_EQ(retry, 1);
     ++shell.calls;
@@ -134,8 +137,8 @@ TEST(RayGrid, SizeFromRequestedRays)
 {
     const struct {
         int rays, m1, m2;
-    } cases[] = {{10, 10, 5},      {800, 40, 20},   {1000000, 1000, 500}, {72, 12, 6},
-                 {71, 10, 5},      {0, 10, 5},      {-40, 10, 5},         {2000000000, 1000, 500}};
+    } cases[] = {{10, 10, 5}, {800, 40, 20}, {1000000, 1000, 500}, {72, 12, 6},
+                 {71, 10, 5}, {0, 10, 5},    {-40, 10, 5},         {2000000000, 1000, 500}};
     for (const auto &c : cases) {
         int m1 = 0, m2 = 0;
         gridSize(c.rays, &m1, &m2);
@@ -236,8 +239,7 @@ TEST(StartRays, WalkAndBisectionByHand)
         for (int i = 0; i < 4; ++i)
             if (i != j) rows[q++] = i;
         for (int c = 1; c < 4; ++c)
-            for (int m = 0; m < 3; ++m)
-                EXPECT_EQ(tab.outerFriends[r][3 * (c - 1) + m], cp.Tm[rows[m]][c]);
+            for (int m = 0; m < 3; ++m) EXPECT_EQ(tab.outerFriends[r][3 * (c - 1) + m], cp.Tm[rows[m]][c]);
     }
     // Inner friends: the solution at the inner point, or the start unknowns
     // for ray 1 whose tests all failed.
@@ -361,18 +363,18 @@ TEST(Refinement, RuleOfEachPass)
     } cases[] = {
         // Ray with an inner point.
         {1.0, 1.0, 0.9, kInf, kInf, 0, true, 0.95, {0, 1}},
-        {1.0, 1.05, 1.05, kInf, kInf, 0, false, 0, {}},     // mean = 1.05 own: not below
+        {1.0, 1.05, 1.05, kInf, kInf, 0, false, 0, {}},  // mean = 1.05 own: not below
         {1.0, 1.05, 1.05, 1.0, 1.0, 0, true, 1.025, {0, 1, 2, 3}},  // four-neighbour rule
-        {1.0, 0.5, 0.5, 0.8, 0.9, 1, true, 0.85, {2, 3}},   // q mod 3 = 1: below/above
+        {1.0, 0.5, 0.5, 0.8, 0.9, 1, true, 0.85, {2, 3}},  // q mod 3 = 1: below/above
         {1.0, 0.5, 0.5, 0.8, kInf, 1, false, 0, {}},
         {1.0, 0.5, 0.5, 0.8, 0.9, 2, true, 0.675, {0, 1, 2, 3}},
-        {1.0, 0.5, 0.5, 0.8, 0.9, 3, true, 0.5, {0, 1}},    // q = 3: mod 3 = 0 again
+        {1.0, 0.5, 0.5, 0.8, 0.9, 3, true, 0.5, {0, 1}},  // q = 3: mod 3 = 0 again
         {1.0, 2.0, 2.0, 2.0, 2.0, 0, false, 0, {}},
         // Ray without an inner point: a borrowed neighbour, trial radius |outer|.
-        {kInf, 1.0, 1.0, 1.0, 1.0, 1, true, std::sqrt(41.0), {1}},   // q mod 4 = 1: right
+        {kInf, 1.0, 1.0, 1.0, 1.0, 1, true, std::sqrt(41.0), {1}},  // q mod 4 = 1: right
         {kInf, 1.0, kInf, 1.0, 1.0, 1, true, std::sqrt(41.0), {0}},  // right infinite: first finite
         {kInf, kInf, kInf, kInf, 1.0, 6, true, std::sqrt(41.0), {3}},
-        {kInf, 1.0, 1.0, 1.0, 1.0, 7, true, std::sqrt(41.0), {3}},   // q mod 4 = 3: above
+        {kInf, 1.0, 1.0, 1.0, 1.0, 7, true, std::sqrt(41.0), {3}},  // q mod 4 = 3: above
         {kInf, kInf, kInf, kInf, kInf, 0, false, 0, {}},
     };
     for (const Case &c : cases) {
@@ -459,13 +461,13 @@ namespace {
 
 int lineCalls = 0, lineResult = 0, lineRay = -1;
 
-int fakeLine(int, int, int, Matrix points, double, Matrix unknowns, Matrix E1, Matrix, Matrix,
-             Matrix, int *, double *, int *calls, int *, int j)
+int fakeLine(int, int, int, Matrix points, double, Matrix unknowns, Matrix E1, Matrix, Matrix, Matrix, int *,
+             double *, int *calls, int *, int j)
 {
     ++lineCalls;
     lineRay = j;
-    EXPECT_EQ(points[j][0], 7.0);       // the start ray's inner point
-    EXPECT_EQ(unknowns[j][4], 17.0);    // and its inner friends
+    EXPECT_EQ(points[j][0], 7.0);  // the start ray's inner point
+    EXPECT_EQ(unknowns[j][4], 17.0);  // and its inner friends
     E1[j][0] = 1.0;
     *calls += 100;
     return lineResult;
@@ -481,20 +483,17 @@ TEST(Classification, ClassesFromTheFourGridNeighbours)
     // X = (phi + pi) m1 / (2 pi) = 2.5, Y = theta m2 / pi = 1.5.
     const int A[4] = {2 * 5 + 1, 2 * 5 + 2, 3 * 5 + 1, 3 * 5 + 2};
     struct Case {
-        double gap;        // |outer - inner| of the start ray, in boundprec
-        int finite[4];     // which of A0..A3 have an inner point
+        double gap;  // |outer - inner| of the start ray, in boundprec
+        int finite[4];  // which of A0..A3 have an inner point
         bool furtherFinite;
         int cls;
         int lineRes;
         bool lineRuns;
     } cases[] = {
-        {1.0, {0, 0, 0, 0}, false, 3, 0, true},
-        {1.0, {0, 0, 0, 0}, false, 4, 1, true},
+        {1.0, {0, 0, 0, 0}, false, 3, 0, true},    {1.0, {0, 0, 0, 0}, false, 4, 1, true},
         {1.001, {0, 0, 0, 0}, false, 1, 0, false},  // not closer than 1.001 boundprec
-        {2.0, {0, 0, 0, 0}, false, 1, 0, false},
-        {0.5, {0, 0, 0, 1}, false, 3, 0, false},
-        {0.5, {0, 0, 0, 1}, true, 2, 0, false},
-        {0.5, {0, 1, 0, 1}, false, 2, 0, false},
+        {2.0, {0, 0, 0, 0}, false, 1, 0, false},   {0.5, {0, 0, 0, 1}, false, 3, 0, false},
+        {0.5, {0, 0, 0, 1}, true, 2, 0, false},    {0.5, {0, 1, 0, 1}, false, 2, 0, false},
         {0.5, {1, 1, 1, 1}, false, 2, 0, false},
     };
     for (const Case &c : cases) {
@@ -537,7 +536,7 @@ TEST(Classification, AzimuthPiWrapsToColumnZero)
     allocateRayTables(tab, 54);
     startRayData sr;
     allocateStartRayData(sr);
-    sr.phi[0] = kPi;      // X = m1 -> f1 = c1 = 0
+    sr.phi[0] = kPi;  // X = m1 -> f1 = c1 = 0
     sr.theta[0] = 2.0 * kPi / 5;  // Y = 2: f2 = c2 = 2
     tab.outer[50][0] = tab.inner[50][0] = 7.0;
     tab.inner[50][1] = tab.inner[50][2] = 0.0;
@@ -571,8 +570,8 @@ struct SegmentSet {
     int calls = 0;
 } segment;
 
-int segmentTest(double, double, double, int k, int n, Vector t, int *N, int *p, int *ui,
-                double *ur, int retry, double *F)
+int segmentTest(double, double, double, int k, int n, Vector t, int *N, int *p, int *ui, double *ur,
+                int retry, double *F)
 {
     ++segment.calls;
     EXPECT_EQ(ui[4], kLineMode);
@@ -615,8 +614,8 @@ struct LineFixture {
     ~LineFixture() { releaseStartRayData(sr); }
     int run()
     {
-        return lineTest(segmentTest, k, n, 4, sr.points, 0.001, sr.unknowns, sr.E1, sr.E2, sr.F1,
-                        sr.F2, ui.data(), ur.data(), &cnt.calls, &cnt.bisections, 2);
+        return lineTest(segmentTest, k, n, 4, sr.points, 0.001, sr.unknowns, sr.E1, sr.E2, sr.F1, sr.F2,
+                        ui.data(), ur.data(), &cnt.calls, &cnt.bisections, 2);
     }
     double along(const double *x) const
     {
@@ -653,7 +652,7 @@ TEST(LineTest, FindsBothEndsOfASegment)
     EXPECT_NEAR(f.sr.F1[2][0], s1, 1e-12);
     EXPECT_NEAR(f.sr.F2[2][0], s2, 1e-12);
     EXPECT_EQ(f.sr.F1[2][4], 9.0);  // untouched unknowns come from row j
-    EXPECT_EQ(f.ur, urBefore);      // the caller's vectors are not changed
+    EXPECT_EQ(f.ur, urBefore);  // the caller's vectors are not changed
     EXPECT_EQ(f.ui[4], 1);
     const std::string log = cwd.log();
     EXPECT_EQ(log, "%%\n%% begin test if a certain point is unique or a line of feasible "

@@ -117,4 +117,4 @@ inline double smallestRelative(const Model &m, const Mat &T)
     return best;
 }
 
-} // namespace slicetest
+}  // namespace slicetest

@@ -25,9 +25,8 @@ struct Params {
     double *scalars() { return ur.data() + J(); }
 };
 
-inline Params makeParams(const Mat &L, const Mat &R, const std::vector<double> &plane,
-                         int type, double negC = -1e-12, double negA = -1e-12,
-                         double funcprec = 1e-10)
+inline Params makeParams(const Mat &L, const Mat &R, const std::vector<double> &plane, int type,
+                         double negC = -1e-12, double negA = -1e-12, double funcprec = 1e-10)
 {
     Params p;
     p.k = static_cast<int>(L.size());
@@ -66,7 +65,8 @@ public:
     }
     ~InFolder()
     {
-        if (!old_.empty() && chdir(old_.c_str()) != 0) { /* nothing to do */ }
+        if (!old_.empty() && chdir(old_.c_str()) != 0) { /* nothing to do */
+        }
     }
     const e2e::WorkFolder &folder() const { return folder_; }
 
@@ -79,10 +79,7 @@ private:
 // column by column).
 inline Mat transformation(const double *P, const double *t)
 {
-    return Mat{{1, P[0], P[1], P[2]},
-               {1, t[0], t[3], t[6]},
-               {1, t[1], t[4], t[7]},
-               {1, t[2], t[5], t[8]}};
+    return Mat{{1, P[0], P[1], P[2]}, {1, t[0], t[3], t[6]}, {1, t[1], t[4], t[7]}, {1, t[2], t[5], t[8]}};
 }
 
-} // namespace slicetest
+}  // namespace slicetest

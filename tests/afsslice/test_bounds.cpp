@@ -19,8 +19,8 @@ namespace {
 std::vector<std::vector<double>> triangle;  // rows (x, y) handed out as the initial triangle
 int startInfo = 1;
 
-int fixedTriangle(int, int, Matrix vertices, double, Vector, int *, int *u, int *, double *,
-                  Vector, int *, Matrix unknowns, int *, int *lineFlag, const pointOperations &)
+int fixedTriangle(int, int, Matrix vertices, double, Vector, int *, int *u, int *, double *, Vector, int *,
+                  Matrix unknowns, int *, int *lineFlag, const pointOperations &)
 {
     if (startInfo < 1) return startInfo;
     *lineFlag = 0;
@@ -69,10 +69,9 @@ struct InnerRun : ::testing::Test {
     int run()
     {
         poly.excludedEdges[0] = 2;  // left over from an outer run
-        return afsslice::INNER_RUN(p.k, p.n, poly.vertices, poly.lengths, 1e-3, 1e-3, 3, 300,
-                                   t.data(), start, &p.N, &p.u, p.ui.data(), p.ur.data(),
-                                   &funcalls, poly.unknowns, poly.gains, poly.stepValues,
-                                   &bisections, &flag, poly.excludedEdges, triangleOps());
+        return afsslice::INNER_RUN(p.k, p.n, poly.vertices, poly.lengths, 1e-3, 1e-3, 3, 300, t.data(), start,
+                                   &p.N, &p.u, p.ui.data(), p.ur.data(), &funcalls, poly.unknowns, poly.gains,
+                                   poly.stepValues, &bisections, &flag, poly.excludedEdges, triangleOps());
     }
 };
 
@@ -111,8 +110,7 @@ TEST_F(InnerRun, NoIntersectionFlagAndFailedStart)
     EXPECT_EQ("", here.folder().read("wrap/AFScor2.txt"));
     const auto log = here.folder().lines("wrap/Slicecomputation.log");
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ("%% Warning: Startvector is not valid. Computation canceled. Info-value: 0.",
-              log.back());
+    EXPECT_EQ("%% Warning: Startvector is not valid. Computation canceled. Info-value: 0.", log.back());
 }
 
 // ------------------------------------------------------------ crossings
@@ -159,8 +157,7 @@ TEST(SliceCrossings, PairsAreOrderedAlongTheirInnerEdge)
     // to (-1, 2) comes first after pairing.
     Poly outer(kSquare, kCfg, kPlane);
     Poly inner({{-1, 2}, {5, 2}, {5, 6}}, kCfg, kPlane);
-    afsslice::sliceCrossings c =
-        afsslice::computeCrossings(outer.free, 4, inner.free, 3, outer.space);
+    afsslice::sliceCrossings c = afsslice::computeCrossings(outer.free, 4, inner.free, 3, outer.space);
     ASSERT_EQ(4, c.size());  // edge (5, 6) -> (-1, 2) crosses the top and the left side
     EXPECT_EQ(1, c.outerEdge[0]);
     EXPECT_EQ(3, c.outerEdge[1]);
@@ -230,8 +227,7 @@ TEST(SliceResult, FourCrossingsGiveTwoSegmentsAndTheWarning)
     // A bar through the square: it crosses the left and the right side twice.
     Poly outer(kSquare, kCfg, kPlane);
     Poly inner({{-1, 1}, {5, 1}, {5, 3}, {-1, 3}}, kCfg, kPlane);
-    EXPECT_EQ(4, afsslice::SLICE_RESULT(outer.free, outer.space, 4, inner.free, inner.space, 4,
-                                        10, 20, 1));
+    EXPECT_EQ(4, afsslice::SLICE_RESULT(outer.free, outer.space, 4, inner.free, inner.space, 4, 10, 20, 1));
     const auto log = here.folder().lines("wrap/Slicecomputation.log");
     ASSERT_EQ(2u, log.size());
     EXPECT_EQ("%% Warning: The number of intersection points (4) is less than 6:", log[0]);
@@ -256,10 +252,8 @@ TEST(SliceResult, FourCrossingsGiveTwoSegmentsAndTheWarning)
     // L = 3 - 1 + 0 + 3 = 5. Pair 1: inner edge 2 from (5, 3): (4, 3) on outer
     // edge 1 first, then (0, 3) on edge 3; 1 < 3 gives 5: L = 5 - 3 + 3 = 5.
     expect += "5 0 0\n5 0 0\n";
-    expect += spaceLine(0, 1) + spaceLine(4, 1) + spaceLine(4, 4) + spaceLine(0, 4) +
-              spaceLine(0, 1);
-    expect += spaceLine(4, 3) + spaceLine(0, 3) + spaceLine(0, 0) + spaceLine(4, 0) +
-              spaceLine(4, 3);
+    expect += spaceLine(0, 1) + spaceLine(4, 1) + spaceLine(4, 4) + spaceLine(0, 4) + spaceLine(0, 1);
+    expect += spaceLine(4, 3) + spaceLine(0, 3) + spaceLine(0, 0) + spaceLine(4, 0) + spaceLine(4, 3);
     EXPECT_EQ(expect, text);
 }
 
@@ -270,8 +264,7 @@ TEST(SliceResult, AnOddNumberOfCrossingsGivesTheCodeMinus3Record)
     // which counts for neither edge: one crossing is left.
     Poly outer(kSquare, kCfg, kPlane);
     Poly inner({{2, 2}, {6, 2}, {6, 6}}, kCfg, kPlane);
-    EXPECT_EQ(1, afsslice::SLICE_RESULT(outer.free, outer.space, 4, inner.free, inner.space, 3,
-                                        7, 8, -2));
+    EXPECT_EQ(1, afsslice::SLICE_RESULT(outer.free, outer.space, 4, inner.free, inner.space, 3, 7, 8, -2));
     const auto lines = here.folder().lines("wrap/AFSslice.txt");
     ASSERT_EQ(5u + 5 + 4, lines.size());
     EXPECT_EQ("1 -2", lines[0]);
@@ -282,4 +275,4 @@ TEST(SliceResult, AnOddNumberOfCrossingsGivesTheCodeMinus3Record)
     EXPECT_EQ("2.000000000000000e+00 2.000000000000000e+00", lines[13]);
 }
 
-} // namespace
+}  // namespace

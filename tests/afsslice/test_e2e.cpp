@@ -18,7 +18,7 @@ struct Inputs {
     Model m = makeModel();
     std::vector<double> plane, T0out, T0inn;
     int s = 4, maxedges = 12, maxfuncalls = 2000;
-    int spectra = -1;               // written in place of k when not negative
+    int spectra = -1;  // written in place of k when not negative
     std::string boundprec = "1e-3";
 
     // A plane through the true point of component 1 and the origin.
@@ -32,8 +32,8 @@ struct Inputs {
     void write(const e2e::WorkFolder &w) const
     {
         std::ostringstream p;
-        p << (spectra < 0 ? m.k : spectra) << " " << m.n << " " << s << "\n" << maxedges << " "
-          << maxfuncalls << "\n1e-10 1e-3 " << boundprec << " -1e-12 -1e-12\n";
+        p << (spectra < 0 ? m.k : spectra) << " " << m.n << " " << s << "\n"
+          << maxedges << " " << maxfuncalls << "\n1e-10 1e-3 " << boundprec << " -1e-12 -1e-12\n";
         w.write("wrap/allgPLA.txt", p.str());
         w.write("wrap/L.txt", text(m.L));
         w.write("wrap/R.txt", text(m.R));
@@ -71,8 +71,7 @@ Points spacePoints(const std::vector<std::string> &lines, std::size_t from, std:
 
 void expectOnPlane(const Points &pts, const std::vector<double> &pl)
 {
-    for (const auto &p : pts)
-        EXPECT_NEAR(pl[3], pl[0] * p[0] + pl[1] * p[1] + pl[2] * p[2], 1e-12);
+    for (const auto &p : pts) EXPECT_NEAR(pl[3], pl[0] * p[0] + pl[1] * p[1] + pl[2] * p[2], 1e-12);
 }
 
 void expectClosed(const Points &pts)
@@ -95,8 +94,7 @@ bool insideXY(const Points &pts, double x, double y)
     bool in = false;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const auto &a = pts[i], &b = pts[i + 1];
-        if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) * (b[0] - a[0]) / (b[1] - a[1]))
-            in = !in;
+        if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) * (b[0] - a[0]) / (b[1] - a[1])) in = !in;
     }
     return in;
 }
@@ -125,11 +123,9 @@ TEST(SliceProgram, ModeNotationsAndMissingFiles)
         e2e::WorkFolder w;
         const auto r = w.run("afsslice", {arg});
         EXPECT_EQ(1, r.status) << arg;
-        EXPECT_EQ("% Warning: There is no file: wrap/allgPLA.txt.\n",
-                  w.read("wrap/AFScomputation.log"));
+        EXPECT_EQ("% Warning: There is no file: wrap/allgPLA.txt.\n", w.read("wrap/AFScomputation.log"));
     }
-    for (const char *missing : {"wrap/T0out.txt", "wrap/L.txt", "wrap/PLA.txt",
-                                "wrap/InitTPLA.txt"}) {
+    for (const char *missing : {"wrap/T0out.txt", "wrap/L.txt", "wrap/PLA.txt", "wrap/InitTPLA.txt"}) {
         e2e::WorkFolder w;
         Inputs().write(w);
         std::remove(w.path(missing).c_str());
@@ -150,12 +146,15 @@ TEST(SliceProgram, ParametersAndPlanesThatAdmitNoRun)
         const char *message;
     };
     const Case cases[] = {
-        {3, -1, "1e-3", {},
-         "%% Warning: The number of components (3) is not valid, it must be 4."},
+        {3, -1, "1e-3", {}, "%% Warning: The number of components (3) is not valid, it must be 4."},
         {4, 0, "1e-3", {}, "%% Warning: The number of spectra (0) is not valid."},
         {4, -1, "0", {}, "%% Warning: The boundary precision (0.000000e+00) is not valid."},
-        {4, -1, "1e-3", {0, 0, 0, 1}, "%% Warning: The plane 0.000000e+00x + 0.000000e+00y + "
-                                      "0.000000e+00z = 1.000000e+00 is not valid."},
+        {4,
+         -1,
+         "1e-3",
+         {0, 0, 0, 1},
+         "%% Warning: The plane 0.000000e+00x + 0.000000e+00y + "
+         "0.000000e+00z = 1.000000e+00 is not valid."},
     };
     for (const auto &c : cases) {
         e2e::WorkFolder w;
@@ -193,8 +192,8 @@ TEST(SliceProgram, OuterBoundLiesOnThePlaneAndOnTheBorderOfTheSlice)
     EXPECT_EQ("%% mode:           1", log[8]);
     EXPECT_EQ("%% maximal no edges:     3", log[18]);
     char planeLine[200];
-    std::snprintf(planeLine, sizeof planeLine, "%%%% plane:  %ex + %ey + %ez = %e", in.plane[0],
-                  in.plane[1], in.plane[2], in.plane[3]);
+    std::snprintf(planeLine, sizeof planeLine, "%%%% plane:  %ex + %ey + %ez = %e", in.plane[0], in.plane[1],
+                  in.plane[2], in.plane[3]);
     EXPECT_EQ(planeLine, log[19]);
     EXPECT_EQ("%% planeconfiguration: 0 1 2", log[20]);
     EXPECT_EQ(0u, log[21].find("%% T0out: (8.7"));
@@ -248,7 +247,7 @@ TEST(SliceProgram, Mode4PolygonAroundTheTruePoint)
     const auto r = w.run("afsslice", {"4"});
     ASSERT_EQ(0, r.status);
     const auto lines = w.lines("wrap/AFSslice.txt");
-    ASSERT_GE(lines.size(), 6u);   // at least a closed triangle
+    ASSERT_GE(lines.size(), 6u);  // at least a closed triangle
     ASSERT_LE(lines.size(), 18u);  // at most maxedges vertices
     int lead = 0, flag = 0, calls = 0;
     ASSERT_EQ(3, std::sscanf(lines[0].c_str(), "%d %d %d", &lead, &flag, &calls));
@@ -292,8 +291,7 @@ TEST(SliceProgram, Mode4EndsOnTheFunctionCallLimit)
     const Points pts = spacePoints(lines, 1, lines.size());
     expectClosed(pts);
     char warning[100];
-    std::snprintf(warning, sizeof warning, "%% Warning: Maximal number of funcalls (%d) reached.",
-                  calls);
+    std::snprintf(warning, sizeof warning, "%% Warning: Maximal number of funcalls (%d) reached.", calls);
     EXPECT_EQ(warning, w.lines("wrap/Slicecomputation.log").back());
 }
 
@@ -308,8 +306,7 @@ TEST(SliceProgram, Mode4InvalidStartWritesNoPoints)
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("1 1 1", lines[0]);
     const auto log = w.lines("wrap/Slicecomputation.log");
-    EXPECT_EQ("% Warning: Startvector is not valid. Computation canceled. Info-value: -1.",
-              log.back());
+    EXPECT_EQ("% Warning: Startvector is not valid. Computation canceled. Info-value: -1.", log.back());
 }
 
 // ------------------------------------------------------------ mode 3
@@ -414,4 +411,4 @@ TEST(SliceProgram, Mode3RingGivesTheCode1Record)
               w.lines("wrap/Slicecomputation.log").back());
 }
 
-} // namespace
+}  // namespace

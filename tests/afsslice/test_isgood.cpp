@@ -17,8 +17,7 @@ namespace {
 // z = 0 the first row of A at the point (x, y) is (s, x).
 Params twoChannels(int type, double scale = 1.0)
 {
-    return makeParams({{1, 0, 0, 0}}, {{scale, 0}, {0, 1}, {0, 0}, {0, 0}}, {0, 0, 1, 0},
-                      type);
+    return makeParams({{1, 0, 0, 0}}, {{scale, 0}, {0, 1}, {0, 0}, {0, 0}}, {0, 0, 1, 0}, type);
 }
 
 struct RatioCase {
@@ -31,17 +30,17 @@ TEST(SliceIsGood, RatioTestsDecideWithoutTheSolver)
 {
     const double negA = -1e-12;
     const RatioCase cases[] = {
-        {1, 1, 0.5, 1},               // every entry positive
-        {1, 1, negA - 5e-15, 1},      // inside the tolerance
-        {1, 1, negA - 2e-14, 0},      // just outside
-        {1, -1, -0.5, 0},             // no positive entry: never inside
-        {2, 1, -0.5, 0},              // between negA - 1 and negA - 0.05, min >= -2
-        {2, 10, -3, -1},              // ratio -0.3, but min < -2
-        {2, 10, -1.5, 0},             // ratio -0.15, min -1.5
-        {2, 1, -3, -1},               // ratio -3 < negA - 1
-        {2, -1, -0.5, -1},            // no positive entry
-        {4, 1, negA - 2e-14, -1},     // AFS test ruled out by the ratio
-        {3, 1, -5, 1},                // untested type
+        {1, 1, 0.5, 1},  // every entry positive
+        {1, 1, negA - 5e-15, 1},  // inside the tolerance
+        {1, 1, negA - 2e-14, 0},  // just outside
+        {1, -1, -0.5, 0},  // no positive entry: never inside
+        {2, 1, -0.5, 0},  // between negA - 1 and negA - 0.05, min >= -2
+        {2, 10, -3, -1},  // ratio -0.3, but min < -2
+        {2, 10, -1.5, 0},  // ratio -0.15, min -1.5
+        {2, 1, -3, -1},  // ratio -3 < negA - 1
+        {2, -1, -0.5, -1},  // no positive entry
+        {4, 1, negA - 2e-14, -1},  // AFS test ruled out by the ratio
+        {3, 1, -5, 1},  // untested type
         {7, 1, -5, 1},
     };
     for (const auto &c : cases) {
@@ -49,13 +48,11 @@ TEST(SliceIsGood, RatioTestsDecideWithoutTheSolver)
         std::vector<double> before = p.ur;
         std::vector<double> t(9, 0.25);
         double F = -1.0;
-        const int r = afsslice::IsGood(c.x, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
-                                       p.ur.data(), 0, &F);
+        const int r =
+            afsslice::IsGood(c.x, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(), 0, &F);
         EXPECT_EQ(c.expect, r) << "type " << c.type << " x " << c.x;
-        if (c.type == 1)
-            EXPECT_EQ(1e-20, F);
-        else
-            EXPECT_EQ(-1.0, F) << "no solver ran, F untouched";
+        if (c.type == 1) EXPECT_EQ(1e-20, F);
+        else EXPECT_EQ(-1.0, F) << "no solver ran, F untouched";
         EXPECT_EQ(before, p.ur) << "the point is not stored";
         EXPECT_EQ(std::vector<double>(9, 0.25), t);
     }
@@ -67,18 +64,17 @@ TEST(SliceIsGood, NonFinitePointsAreInvalidForEveryType)
         Params p = twoChannels(type);
         std::vector<double> t(11, 0.0);
         double F = -1.0;
-        EXPECT_EQ(-1, afsslice::IsGood(INFINITY, 0.0, p.k, p.n, t.data(), &p.N, &p.u,
-                                       p.ui.data(), p.ur.data(), 0, &F));
-        EXPECT_EQ(-1, afsslice::IsGood(0.0, NAN, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
+        EXPECT_EQ(-1, afsslice::IsGood(INFINITY, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
                                        p.ur.data(), 0, &F));
+        EXPECT_EQ(
+            -1, afsslice::IsGood(0.0, NAN, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(), 0, &F));
     }
     // A finite point whose dependent coordinate overflows.
-    Params p = makeParams({{1, 0, 0, 0}}, {{1, 0}, {0, 1}, {0, 0}, {0, 0}},
-                          {1e-300, 0, 1e-300, 1e300}, 1);
+    Params p = makeParams({{1, 0, 0, 0}}, {{1, 0}, {0, 1}, {0, 0}, {0, 0}}, {1e-300, 0, 1e-300, 1e300}, 1);
     std::vector<double> t(9, 0.0);
     double F = 0;
-    EXPECT_EQ(-1, afsslice::IsGood(0.0, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
-                                   p.ur.data(), 0, &F));
+    EXPECT_EQ(-1,
+              afsslice::IsGood(0.0, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(), 0, &F));
 }
 
 // The model with a plane through the true point of component 1 and the
@@ -104,8 +100,7 @@ TEST_F(ModelPoint, AFSPointPassesWithACertificate)
     std::vector<double> t = trueT;
     for (double &v : t) v *= 1.05;
     double F = -1;
-    ASSERT_EQ(1, afsslice::IsGood(x0, y0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
-                                  p.ur.data(), 0, &F));
+    ASSERT_EQ(1, afsslice::IsGood(x0, y0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(), 0, &F));
     EXPECT_LE(F, 1e-9);
     // The point was stored in space and lies on the plane.
     const double *s = p.scalars();
@@ -126,8 +121,8 @@ TEST_F(ModelPoint, OriginIsInsideTheInnerBoundAndNotInTheAFS)
         Params p = makeParams(m.L, m.R, plane, type);
         std::vector<double> t = trueT;
         double F = -1;
-        const int r = afsslice::IsGood(0.0, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
-                                       p.ur.data(), type == 2 ? 1 : 0, &F);
+        const int r = afsslice::IsGood(0.0, 0.0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(),
+                                       type == 2 ? 1 : 0, &F);
         EXPECT_EQ(type == 2 ? 1 : 0, r) << "type " << type;
         EXPECT_GT(F, 1e-9);
     }
@@ -135,8 +130,7 @@ TEST_F(ModelPoint, OriginIsInsideTheInnerBoundAndNotInTheAFS)
     Params p = makeParams(m.L, m.R, plane, 2);
     std::vector<double> t = trueT;
     double F = -1;
-    EXPECT_EQ(0, afsslice::IsGood(x0, y0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(),
-                                  p.ur.data(), 0, &F));
+    EXPECT_EQ(0, afsslice::IsGood(x0, y0, p.k, p.n, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(), 0, &F));
 }
 
-} // namespace
+}  // namespace

@@ -41,8 +41,7 @@ struct ModelRun : ::testing::Test {
     void expectCertified(const double *free, const double *unknowns)
     {
         double P[3];
-        afsslice::spacePoint(p.ui.data() + afsslice::kFirstFree, plane.data(), free[0], free[1],
-                             P);
+        afsslice::spacePoint(p.ui.data() + afsslice::kFirstFree, plane.data(), free[0], free[1], P);
         const Mat T = transformation(P, unknowns);
         EXPECT_GE(smallestRelative(m, T), bound) << "at (" << free[0] << ", " << free[1] << ")";
         const Mat Ti = inverse4(T);
@@ -57,16 +56,13 @@ TEST_F(ModelRun, EveryAFSVertexIsCertified)
 {
     int lineFlag = 0;
     const pointOperations &ops = afsslice::sliceOperations;
-    ASSERT_EQ(1, ops.StartPoints(p.k, p.n, poly.vertices, 1e-3, t.data(), &p.N, &p.u,
-                                 p.ui.data(), p.ur.data(), start, &funcalls, poly.unknowns,
-                                 &bisections, &lineFlag, ops));
+    ASSERT_EQ(1, ops.StartPoints(p.k, p.n, poly.vertices, 1e-3, t.data(), &p.N, &p.u, p.ui.data(),
+                                 p.ur.data(), start, &funcalls, poly.unknowns, &bisections, &lineFlag, ops));
     int limit = 0;
-    const int count = inflatePolygon(p.k, p.n, poly.vertices, poly.lengths, 1e-3, 1e-3, M,
-                                     100000, t.data(), &p.N, &p.u, p.ui.data(), p.ur.data(),
-                                     &funcalls, poly.unknowns, poly.gains, poly.stepValues,
-                                     &bisections, poly.excludedEdges,
-                                     afsslice::sliceMode4Files, afsslice::sliceOperations,
-                                     &limit);
+    const int count = inflatePolygon(p.k, p.n, poly.vertices, poly.lengths, 1e-3, 1e-3, M, 100000, t.data(),
+                                     &p.N, &p.u, p.ui.data(), p.ur.data(), &funcalls, poly.unknowns,
+                                     poly.gains, poly.stepValues, &bisections, poly.excludedEdges,
+                                     afsslice::sliceMode4Files, afsslice::sliceOperations, &limit);
     ASSERT_GE(count, 3);
     for (int v = 0; v < count; ++v) expectCertified(poly.vertices[v], poly.unknowns[v]);
 }
@@ -78,9 +74,9 @@ TEST_F(ModelRun, LineTestWalksToTwoCertifiedEnds)
     poly.vertices[0][0] = start[0];
     poly.vertices[0][1] = start[1];
     int count = 0, unique = -1;
-    ASSERT_EQ(1, LineAFS(p.k, p.n, poly.vertices, 1e-3, t.data(), p.u, p.ui.data(),
-                         p.ur.data(), start, &funcalls, poly.unknowns, &count, &bisections,
-                         &unique, afsslice::sliceOperations, afsslice::sliceLineLayout));
+    ASSERT_EQ(1, LineAFS(p.k, p.n, poly.vertices, 1e-3, t.data(), p.u, p.ui.data(), p.ur.data(), start,
+                         &funcalls, poly.unknowns, &count, &bisections, &unique, afsslice::sliceOperations,
+                         afsslice::sliceLineLayout));
     EXPECT_EQ(4, p.ui[4]);
     ASSERT_EQ(2, count);
     EXPECT_EQ(0, unique);
@@ -101,4 +97,4 @@ TEST_F(ModelRun, LineTestWalksToTwoCertifiedEnds)
     EXPECT_NE(std::string::npos, log.find("% line of feasible solutions is detected\n"));
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,7 @@ constexpr double kCx = 0.2, kCy = -0.1, kR = 0.5;
 std::vector<Call> calls;
 std::deque<int> scripted;  // results handed out first, when not empty
 
-int diskTest(double x, double y, int, int, Vector t, int *, int *u, int *, double *, int,
-             double *F)
+int diskTest(double x, double y, int, int, Vector t, int *, int *u, int *, double *, int, double *F)
 {
     calls.push_back({x, y, std::vector<double>(t, t + *u)});
     for (int m = 0; m < *u; ++m) t[m] += 1.0;  // a "solver" that moves the unknowns
@@ -46,8 +45,7 @@ int diskTest(double x, double y, int, int, Vector t, int *, int *u, int *, doubl
 
 // The program's point operations with an injected test in place of its
 // point test.
-template <isGoodFunction test>
-const pointOperations &opsWith()
+template <isGoodFunction test> const pointOperations &opsWith()
 {
     static const pointOperations ops = [] {
         pointOperations o = afsslice::sliceOperations;
@@ -57,19 +55,24 @@ const pointOperations &opsWith()
     return ops;
 }
 
-const pointOperations &diskOps() { return opsWith<diskTest>(); }
+const pointOperations &diskOps()
+{
+    return opsWith<diskTest>();
+}
 
 // The square |x|, |y| <= 1 less a narrow slot from its top edge down to
 // y = 0 (|x| < 0.05, y > 0): inside passes (value 0), outside fails (1).
-int slotTest(double x, double y, int, int, Vector, int *, int *, int *, double *, int,
-             double *F)
+int slotTest(double x, double y, int, int, Vector, int *, int *, int *, double *, int, double *F)
 {
     const bool in = std::fabs(x) <= 1 && std::fabs(y) <= 1 && !(std::fabs(x) < 0.05 && y > 0);
     *F = in ? 0.0 : 1.0;
     return in ? 1 : 0;
 }
 
-const pointOperations &slotOps() { return opsWith<slotTest>(); }
+const pointOperations &slotOps()
+{
+    return opsWith<slotTest>();
+}
 
 struct Polygon : ::testing::Test {
     InFolder here;
@@ -91,14 +94,10 @@ struct Polygon : ::testing::Test {
 
     int startPoints(int *lineFlag, double boundprec = 1e-3)
     {
-        return diskOps().StartPoints(0, 0, poly.vertices, boundprec, t.data(), &N, &u, ui.data(),
-                                     ur.data(), start, &funcalls, poly.unknowns, &bisections,
-                                     lineFlag, diskOps());
+        return diskOps().StartPoints(0, 0, poly.vertices, boundprec, t.data(), &N, &u, ui.data(), ur.data(),
+                                     start, &funcalls, poly.unknowns, &bisections, lineFlag, diskOps());
     }
-    std::vector<std::string> logLines() const
-    {
-        return here.folder().lines("wrap/Slicecomputation.log");
-    }
+    std::vector<std::string> logLines() const { return here.folder().lines("wrap/Slicecomputation.log"); }
 };
 
 double signedArea(Matrix P, int count)
@@ -160,9 +159,9 @@ TEST_F(Polygon, OutwardProbesOfTheSliceStepGrowByATenth)
     }
     Laenge(poly.vertices, 3, poly.lengths);
     int state = 9, removal = 9;
-    diskOps().NewPoint(0, 0, poly.vertices, 3, poly.lengths, 1e-3, 1e-3, 100000, &state,
-                       t.data(), &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns,
-                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, diskOps());
+    diskOps().NewPoint(0, 0, poly.vertices, 3, poly.lengths, 1e-3, 1e-3, 100000, &state, t.data(), &N, &u,
+                       ui.data(), ur.data(), &funcalls, poly.unknowns, poly.gains, &removal, 1, 0,
+                       &bisections, poly.excludedEdges, diskOps());
     EXPECT_EQ(0, state);
     EXPECT_EQ(0, removal);
     ASSERT_GE(calls.size(), 4u);
@@ -192,8 +191,8 @@ TEST_F(Polygon, SecurityStartsFromFourAveragedAndFiveCarriedEntriesAndRepeatsFro
     }
     double P[2] = {0.0, 0.0}, value = -1;
     scripted = {0, 1, 0};  // the first answer: no feasible factorisation
-    const int r = diskOps().Security(P, 0, 0, poly.unknowns, 0, 1, t.data(), &funcalls, &N, &u,
-                                     ui.data(), ur.data(), &value, diskOps());
+    const int r = diskOps().Security(P, 0, 0, poly.unknowns, 0, 1, t.data(), &funcalls, &N, &u, ui.data(),
+                                     ur.data(), &value, diskOps());
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ(3, funcalls);
     // XStart on the rows (1, 2, 3, 4) and (10, 11, 12, 13): the direct
@@ -214,15 +213,14 @@ TEST_F(Polygon, InflationTracesTheDiskAndStopsOnTheCallLimit)
     int lineFlag = 0;
     ASSERT_EQ(1, startPoints(&lineFlag, 1e-4));
     int limit = 0;
-    const int count = inflatePolygon(0, 0, poly.vertices, poly.lengths, 1e-4, 1e-4, M, 1000000,
-                                     t.data(), &N, &u, ui.data(), ur.data(), &funcalls,
-                                     poly.unknowns, poly.gains, poly.stepValues, &bisections,
-                                     poly.excludedEdges, afsslice::sliceFiles, diskOps(), &limit);
+    const int count =
+        inflatePolygon(0, 0, poly.vertices, poly.lengths, 1e-4, 1e-4, M, 1000000, t.data(), &N, &u, ui.data(),
+                       ur.data(), &funcalls, poly.unknowns, poly.gains, poly.stepValues, &bisections,
+                       poly.excludedEdges, afsslice::sliceFiles, diskOps(), &limit);
     EXPECT_EQ(M, count);
     EXPECT_EQ(0, limit);
     for (int v = 0; v < count; ++v)
-        EXPECT_NEAR(kR, std::hypot(poly.vertices[v][0] - kCx, poly.vertices[v][1] - kCy),
-                    2e-4);
+        EXPECT_NEAR(kR, std::hypot(poly.vertices[v][0] - kCx, poly.vertices[v][1] - kCy), 2e-4);
     const double area = signedArea(poly.vertices, count);
     EXPECT_GT(area, 0.97 * M_PI * kR * kR);
     EXPECT_LT(area, M_PI * kR * kR);
@@ -234,9 +232,9 @@ TEST_F(Polygon, InflationTracesTheDiskAndStopsOnTheCallLimit)
     for (int v = 0; v < count; ++v) before.insert(before.end(), poly.vertices[v], poly.vertices[v] + 2);
     Laenge(poly.vertices, count, poly.lengths);
     int state = 0, removal = 0;
-    diskOps().NewPoint(0, 0, poly.vertices, count, poly.lengths, 1e-9, 1e-4, funcalls + 1,
-                       &state, t.data(), &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns,
-                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, diskOps());
+    diskOps().NewPoint(0, 0, poly.vertices, count, poly.lengths, 1e-9, 1e-4, funcalls + 1, &state, t.data(),
+                       &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns, poly.gains, &removal, 1, 0,
+                       &bisections, poly.excludedEdges, diskOps());
     EXPECT_EQ(-2, state);
     std::vector<double> after;
     for (int v = 0; v < count; ++v) after.insert(after.end(), poly.vertices[v], poly.vertices[v] + 2);
@@ -263,13 +261,12 @@ TEST_F(Polygon, BadNewVertexGoesAndTheRestartChoosesTheEdgeByTheGainItLeft)
     Laenge(poly.vertices, 6, poly.lengths);
     int state = 9, removal = 9;
     const double boundprec = 1e-6;
-    slotOps().NewPoint(0, 0, poly.vertices, 6, poly.lengths, 1e-3, boundprec, 100000, &state,
-                       t.data(), &N, &u, ui.data(), ur.data(), &funcalls, poly.unknowns,
-                       poly.gains, &removal, 1, 0, &bisections, poly.excludedEdges, slotOps());
+    slotOps().NewPoint(0, 0, poly.vertices, 6, poly.lengths, 1e-3, boundprec, 100000, &state, t.data(), &N,
+                       &u, ui.data(), ur.data(), &funcalls, poly.unknowns, poly.gains, &removal, 1, 0,
+                       &bisections, poly.excludedEdges, slotOps());
     EXPECT_EQ(0, state);
     EXPECT_EQ(0, removal);
-    const double expect[7][2] = {{-1, -1}, {1.0 / 3, -1}, {1, -1}, {1, 0.5},
-                                 {0.5, 1}, {-0.5, 1},     {-1, 0.5}};
+    const double expect[7][2] = {{-1, -1}, {1.0 / 3, -1}, {1, -1}, {1, 0.5}, {0.5, 1}, {-0.5, 1}, {-1, 0.5}};
     for (int v = 0; v < 7; ++v) {
         EXPECT_NEAR(expect[v][0], poly.vertices[v][0], 1e-12) << v;
         EXPECT_NEAR(expect[v][1], poly.vertices[v][1], boundprec) << v;
@@ -286,11 +283,10 @@ TEST_F(Polygon, BadNewVertexGoesAndTheRestartChoosesTheEdgeByTheGainItLeft)
     // one warning (5) naming the new vertex, row 4.
     const auto lines = logLines();
     ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ(0u, lines[1].find("%% Warning (5): Bad old point eliminated. No: 4, angle: 3"))
-        << lines[1];
+    EXPECT_EQ(0u, lines[1].find("%% Warning (5): Bad old point eliminated. No: 4, angle: 3")) << lines[1];
     EXPECT_EQ("       6        3   ", lines[0].substr(0, 20));
     EXPECT_EQ("       6        0   ", lines[2].substr(0, 20));
     for (int r : {0, 2}) EXPECT_EQ(10, tokens(lines[r])) << lines[r];
 }
 
-} // namespace
+}  // namespace

@@ -21,11 +21,11 @@ struct PlaneCase {
 TEST(SlicePlane, ConfigurationTable)
 {
     const PlaneCase cases[] = {
-        {{0, 2, 1, 1}, {0, 2, 1}, {1, 3}},    // |b| largest: y dependent
+        {{0, 2, 1, 1}, {0, 2, 1}, {1, 3}},  // |b| largest: y dependent
         {{1, 1, 0.5, 1}, {0, 1, 2}, {1, 2}},  // tie of |a| and |b|: z dependent
-        {{3, 1, 1, 1}, {1, 2, 0}, {2, 3}},    // |a| largest: x dependent
-        {{-3, 1, 2, 1}, {1, 2, 0}, {2, 3}},   // magnitudes decide
-        {{1, 1, 1, 1}, {0, 1, 2}, {1, 2}},    // all equal
+        {{3, 1, 1, 1}, {1, 2, 0}, {2, 3}},  // |a| largest: x dependent
+        {{-3, 1, 2, 1}, {1, 2, 0}, {2, 3}},  // magnitudes decide
+        {{1, 1, 1, 1}, {0, 1, 2}, {1, 2}},  // all equal
         // |a| = |b| and c = 0: z cannot be solved, x is dependent instead
         {{1, -1, 0, 2}, {1, 2, 0}, {2, 3}},
     };
@@ -44,8 +44,7 @@ TEST(SlicePlane, ConfigurationTable)
         afsslice::spacePoint(cfg, c.plane.data(), 0.3, -0.7, S);
         EXPECT_EQ(0.3, S[cfg[0]]);
         EXPECT_EQ(-0.7, S[cfg[1]]);
-        EXPECT_NEAR(c.plane[3], c.plane[0] * S[0] + c.plane[1] * S[1] + c.plane[2] * S[2],
-                    1e-14);
+        EXPECT_NEAR(c.plane[3], c.plane[0] * S[0] + c.plane[1] * S[1] + c.plane[2] * S[2], 1e-14);
     }
 }
 
@@ -80,7 +79,7 @@ TEST(SliceOptimMS, HandComputedResiduals)
     int nf = 1, u = 9;
     afsslice::optimMS(&p.N, &u, t.data(), &nf, r.data(), p.ui.data(), p.ur.data(), dummy);
     std::vector<double> expect(static_cast<std::size_t>(p.N), 0.0);
-    expect[7] = -1 + 1e-12;       // C(1, 3) = -1, column maximum 1
+    expect[7] = -1 + 1e-12;  // C(1, 3) = -1, column maximum 1
     expect[8 + 6] = -0.5 + 1e-12;  // A(1, 2) = -1, row maximum 2
     expect[8 + 6 + 2] = -2 + 1e-12;  // A(3, 2) = -2, row maximum 1
     for (int i = 0; i < p.N; ++i) EXPECT_NEAR(expect[i], r[i], 1e-15) << "residual " << i;
@@ -141,8 +140,8 @@ TEST(SliceOptimMS, SingularAndInfiniteUnknowns)
     double infinite[9] = {INFINITY, 0, 0, 0, 1, 0, 0, 0, 1};
     afsslice::optimMS(&p.N, &u, infinite, &nf, r.data(), p.ui.data(), p.ur.data(), dummy);
     for (int i = 0; i < p.N; ++i) EXPECT_TRUE(std::isfinite(r[i])) << "residual " << i;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(100.0, r[i]);     // C reaches T^-1
-    for (int i = 17; i < 33; ++i) EXPECT_EQ(100.0, r[i]);   // so does S T - I
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(100.0, r[i]);  // C reaches T^-1
+    for (int i = 17; i < 33; ++i) EXPECT_EQ(100.0, r[i]);  // so does S T - I
     EXPECT_EQ(0.0, r[8 + 1]);  // row 2 of A does not contain the infinite entry
 }
 
@@ -157,7 +156,7 @@ TEST(SliceOptimLine, LayoutAndLineResiduals)
     EXPECT_EQ(4, p.ui[4]);  // the caller's type is untouched
     for (int i = 9; i < 12; ++i) EXPECT_EQ(p.ui[i], lp.ui[i]);
     for (int i = 0; i < p.J() + 10; ++i) EXPECT_EQ(p.ur[i], lp.ur[i]);
-    lp.ur[lp.base] = 0.5;      // target distance
+    lp.ur[lp.base] = 0.5;  // target distance
     lp.ur[lp.base + 1] = 0.1;  // start point (0.1, 0)
     lp.ur[lp.base + 2] = 0.0;
     lp.ur[lp.base + 3] = 1.0;  // side direction (1, 0)
@@ -173,7 +172,7 @@ TEST(SliceOptimLine, LayoutAndLineResiduals)
     expect[8 + 8 + 1] = -0.5 + 1e-12;
     expect[8 + 8 + 3] = -2 + 1e-12;
     expect[p.J() + 16] = 0.5 - 0.1;  // distance residual
-    expect[p.J() + 17] = -0.1;       // side residual: behind the start point
+    expect[p.J() + 17] = -0.1;  // side residual: behind the start point
     for (int i = 0; i < lp.N; ++i) EXPECT_NEAR(expect[i], r[i], 1e-15) << "residual " << i;
 }
 
@@ -210,4 +209,4 @@ TEST(SlicePinv4, InverseAndMoorePenrose)
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,8 @@ std::string ints(const std::vector<int> &v)
 void writeInputs(const e2e::WorkFolder &w, const Rows &D, const std::vector<int> &bdi,
                  const std::vector<double> &x)
 {
-    w.write("wrap/allg.txt", std::to_string(D.size()) + "\n" + std::to_string(D[0].size()) +
-                                 "\n" + std::to_string(bdi.size()) + "\n");
+    w.write("wrap/allg.txt", std::to_string(D.size()) + "\n" + std::to_string(D[0].size()) + "\n" +
+                                 std::to_string(bdi.size()) + "\n");
     w.write("wrap/D.txt", e2e::matrixText(D));
     w.write("wrap/bdi.txt", ints(bdi));
     w.write("wrap/x.txt", e2e::matrixText({x}));
@@ -158,11 +158,10 @@ TEST(BaselinefitRun, BadInputsEndWithStatusOneAndALogLine)
         const char *name;
         std::string mode;
         std::string allg, D, bdi, x;  // "-" leaves the file out
-        std::string logExact;         // whole log, when fixed
-        std::string logHas;           // else a part of it
+        std::string logExact;  // whole log, when fixed
+        std::string logHas;  // else a part of it
     };
-    const std::string D = e2e::matrixText(kSmallD), bdi = ints(kSmallBdi),
-                      x = e2e::matrixText({kSmallX});
+    const std::string D = e2e::matrixText(kSmallD), bdi = ints(kSmallBdi), x = e2e::matrixText({kSmallX});
     const std::vector<Case> cases = {
         {"missing allg", "0", "-", D, bdi, x, "% Warning: There is no file: wrap/allg.txt.\n", ""},
         {"missing D", "1", "2 3 2", "-", bdi, x, "% Warning: There is no file: wrap/D.txt.\n", ""},

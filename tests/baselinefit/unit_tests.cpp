@@ -19,8 +19,7 @@ struct Mat {
     Matrix m;
     Mat(int r, int c) : rows(r), cols(c), m(isMatrix(r, c)) {}
     Mat(const std::vector<std::vector<double>> &v)
-        : rows(static_cast<int>(v.size())), cols(static_cast<int>(v[0].size())),
-          m(isMatrix(rows, cols))
+        : rows(static_cast<int>(v.size())), cols(static_cast<int>(v[0].size())), m(isMatrix(rows, cols))
     {
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j) m[i][j] = v[i][j];
@@ -61,8 +60,8 @@ std::vector<double> solveDense(std::vector<std::vector<long double>> M, std::vec
 
 // Least-squares polynomial of the given degree through the points (t_i, y_i)
 // by the normal equations, evaluated at every t of `at`.
-std::vector<double> lsqPolyValues(const std::vector<double> &t, const std::vector<double> &y,
-                                  int degree, const std::vector<double> &at)
+std::vector<double> lsqPolyValues(const std::vector<double> &t, const std::vector<double> &y, int degree,
+                                  const std::vector<double> &at)
 {
     const int u = degree + 1;
     std::vector<std::vector<long double>> M(u, std::vector<long double>(u, 0.0L));
@@ -70,8 +69,7 @@ std::vector<double> lsqPolyValues(const std::vector<double> &t, const std::vecto
     for (size_t i = 0; i < t.size(); ++i)
         for (int a = 0; a < u; ++a) {
             rhs[a] += std::pow(static_cast<long double>(t[i]), a) * y[i];
-            for (int b = 0; b < u; ++b)
-                M[a][b] += std::pow(static_cast<long double>(t[i]), a + b);
+            for (int b = 0; b < u; ++b) M[a][b] += std::pow(static_cast<long double>(t[i]), a + b);
         }
     const std::vector<double> c = solveDense(M, rhs);
     std::vector<double> out;
@@ -102,9 +100,9 @@ TEST(Normalise, MapsFirstAndLastBaselineColumnToZeroAndOne)
         double delta;
     };
     const std::vector<Case> cases = {
-        {{10, 12, 15, 17, 20, 22}, {1, 3, 6}, 12.0},   // increasing
+        {{10, 12, 15, 17, 20, 22}, {1, 3, 6}, 12.0},  // increasing
         {{10, 12, 15, 17, 20, 22}, {6, 3, 1}, -12.0},  // listed in decreasing abscissa
-        {{22, 20, 17, 15, 12, 10}, {2, 5, 4}, -5.0},   // decreasing x, unsorted columns
+        {{22, 20, 17, 15, 12, 10}, {2, 5, 4}, -5.0},  // decreasing x, unsorted columns
     };
     for (const Case &c : cases) {
         const int n = 6, nb = static_cast<int>(c.bdi.size());
@@ -205,8 +203,7 @@ TEST(PolyBaseline, ExactPolynomialPlusSignalGivesBackTheSignal)
     for (int j = 0; j < n; ++j) x[j] = 1.0 + 0.3 * j;
     const std::vector<int> bdi = {8, 1, 2, 4, 5, 7};
     const std::vector<double> signal = {0, 0, 1.5, 0, 0, -2.25, 0, 0};
-    const std::vector<std::vector<double>> coef = {{2, -1, 0.5, 0.25, -0.125},
-                                                   {-3, 0.75, -0.5, 1.0, 0.0625}};
+    const std::vector<std::vector<double>> coef = {{2, -1, 0.5, 0.25, -0.125}, {-3, 0.75, -0.5, 1.0, 0.0625}};
     for (int mode = 0; mode <= 4; ++mode) {
         Mat D(2, n), Dc(2, n);
         for (int r = 0; r < 2; ++r)
@@ -240,8 +237,7 @@ TEST(PolyBaseline, FewerBaselineColumnsThanCoefficientsGiveMinimumNormPolynomial
         const double x0 = x[c.bdi[0] - 1], delta = x[c.bdi[nb - 1] - 1] - x0;
         std::vector<std::vector<long double>> A(nb, std::vector<long double>(u));
         for (int i = 0; i < nb; ++i)
-            for (int q = 0; q < u; ++q)
-                A[i][q] = std::pow((x[c.bdi[i] - 1] - x0) / delta, q);
+            for (int q = 0; q < u; ++q) A[i][q] = std::pow((x[c.bdi[i] - 1] - x0) / delta, q);
         std::vector<std::vector<long double>> AAt(nb, std::vector<long double>(nb, 0.0L));
         for (int i = 0; i < nb; ++i)
             for (int l = 0; l < nb; ++l)
@@ -321,13 +317,33 @@ TEST(Dfault, WritesThePeakFitSettingsAndClearsEverythingElse)
             EXPECT_EQ(v(i), 0.0) << "V(" << i << ")";
         }
     // the tuning values V(19) .. V(45); V(38) stays 0
-    const double tuning[27] = {0.1,    -0.1,   0.1,    0.5,   2,
-                               0.1,    4,      0.1,    1e-4,  0.75,
-                               0.5,    0.75,   1e-10,  1e-10, 3.7234272132e-9,
-                               1.3877788e-15,  100,    3.7234272132e-9,
-                               1,      0,      1e-6,   2.403108703062e-6,
-                               0.6,    1.303188397738e19,      1e-6,
-                               3.7234272132e-9,        1.5};
+    const double tuning[27] = {0.1,
+                               -0.1,
+                               0.1,
+                               0.5,
+                               2,
+                               0.1,
+                               4,
+                               0.1,
+                               1e-4,
+                               0.75,
+                               0.5,
+                               0.75,
+                               1e-10,
+                               1e-10,
+                               3.7234272132e-9,
+                               1.3877788e-15,
+                               100,
+                               3.7234272132e-9,
+                               1,
+                               0,
+                               1e-6,
+                               2.403108703062e-6,
+                               0.6,
+                               1.303188397738e19,
+                               1e-6,
+                               3.7234272132e-9,
+                               1.5};
     for (int i = 19; i <= 45; ++i) EXPECT_EQ(v(i), tuning[i - 19]) << "V(" << i << ")";
     // the solver's own parameter check accepts them as a start (IV(1) stays 12)
     int N = 4, NN = 4, P = 3;
@@ -341,16 +357,16 @@ namespace {
 // Scripted stand-in for the solver: records what every call receives and
 // leaves the parameters of the script in X.
 struct SolverScript {
-    std::vector<std::vector<double>> fits;     // X on return, per call
-    std::vector<std::vector<double>> starts;   // X on entry
-    std::vector<std::vector<double>> ys;       // baseline values in urparm
+    std::vector<std::vector<double>> fits;  // X on return, per call
+    std::vector<std::vector<double>> starts;  // X on entry
+    std::vector<std::vector<double>> ys;  // baseline values in urparm
     std::vector<int> iv1, iv17, iv18, n, p;
     int nb = 0;
 };
 SolverScript *script = nullptr;
 
-void scriptedSolver(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
-                    int *uiparm, double *urparm, ufparmFunction ufparm)
+void scriptedSolver(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V, int *uiparm,
+                    double *urparm, ufparmFunction ufparm)
 {
     SolverScript &s = *script;
     const size_t call = s.starts.size();
@@ -398,7 +414,7 @@ TEST(PeakBaseline, StartsCarriesOverAndDropsNonFiniteFits)
         EXPECT_EQ(s.starts[0], start);
         EXPECT_EQ(s.starts[1], s.fits[0]);  // carried from row to row
         EXPECT_EQ(s.starts[2], s.fits[1]);
-        EXPECT_EQ(s.starts[3], start);      // after a non-finite fit: afresh
+        EXPECT_EQ(s.starts[3], start);  // after a non-finite fit: afresh
         EXPECT_EQ(s.starts[4], start);
         for (int r = 0; r < k; ++r) {
             EXPECT_EQ(s.iv1[r], 12);
@@ -416,8 +432,8 @@ TEST(PeakBaseline, StartsCarriesOverAndDropsNonFiniteFits)
                 }
                 const std::vector<double> &p = s.fits[r];
                 const double d = zeta[j] - p[1];
-                const double m = mode == GAUSS_MODE ? p[0] * std::exp(-d * d / p[2])
-                                                    : p[0] / (d * d + p[2] * p[2]);
+                const double m =
+                    mode == GAUSS_MODE ? p[0] * std::exp(-d * d / p[2]) : p[0] / (d * d + p[2] * p[2]);
                 EXPECT_DOUBLE_EQ(Dc[r][j], D[r][j] - m) << "row " << r << " column " << j;
             }
     }

@@ -87,4 +87,4 @@ TEST(MakeExample, WritesAConsistentThreeComponentProblem)
     }
 }
 
-} // namespace
+}  // namespace

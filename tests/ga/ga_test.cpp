@@ -20,7 +20,11 @@ const double kInf = std::numeric_limits<double>::infinity();
 struct Record {
     std::vector<std::vector<double>> x;
     std::vector<double> f;
-    void clear() { x.clear(); f.clear(); }
+    void clear()
+    {
+        x.clear();
+        f.clear();
+    }
 };
 Record rec;
 
@@ -31,10 +35,22 @@ double logged(double f, int p, const double *x)
     return f;
 }
 
-double constantFive(int *, int *p, double *x, int *, double *) { return logged(5.0, *p, x); }
-double zero(int *, int *p, double *x, int *, double *) { return logged(0.0, *p, x); }
-double square(int *, int *p, double *x, int *, double *) { return logged(x[0] * x[0], *p, x); }
-double alwaysNaN(int *, int *p, double *x, int *, double *) { return logged(NAN, *p, x); }
+double constantFive(int *, int *p, double *x, int *, double *)
+{
+    return logged(5.0, *p, x);
+}
+double zero(int *, int *p, double *x, int *, double *)
+{
+    return logged(0.0, *p, x);
+}
+double square(int *, int *p, double *x, int *, double *)
+{
+    return logged(x[0] * x[0], *p, x);
+}
+double alwaysNaN(int *, int *p, double *x, int *, double *)
+{
+    return logged(NAN, *p, x);
+}
 
 // Sum of squares of residuals x_i - urparm[i], i < N (= p); uiparm[0] counts calls.
 double shifted(int *N, int *p, double *x, int *uiparm, double *urparm)
@@ -53,23 +69,29 @@ double nanRight(int *, int *p, double *x, int *, double *)
 
 // ------------------------------------------------------------------ stopping
 
-std::vector<double> flatHistory(double value) { return std::vector<double>(501, value); }
+std::vector<double> flatHistory(double value)
+{
+    return std::vector<double>(501, value);
+}
 
 TEST(Stopping, RuleTable)
 {
     std::vector<double> h = flatHistory(2.0);
-    EXPECT_EQ(stopping(1, 1, h.data(), 5e-7), 1);   // target reached, even at g = 1
+    EXPECT_EQ(stopping(1, 1, h.data(), 5e-7), 1);  // target reached, even at g = 1
     EXPECT_EQ(stopping(1, 1, h.data(), 2.0), 0);
-    EXPECT_EQ(stopping(50, 1, h.data(), 2.0), 0);   // no window before g = 51
+    EXPECT_EQ(stopping(50, 1, h.data(), 2.0), 0);  // no window before g = 51
     EXPECT_EQ(stopping(51, 51, h.data(), 2.0), 1);  // S = 0
     EXPECT_EQ(stopping(500, 500, h.data(), 2.0), -1);
 
     // One relative change d at the newest position of the window
     // (history[g-1] vs history[g-2]) has weight 1: 0.02*d <= 1e-6 iff d <= 5e-5.
     // The same change one step older has weight 1/2.
-    struct Case { int at; double d; int expect; };
-    for (const Case &c : {Case{0, 4e-5, 1}, {0, 6e-5, 0}, {1, 9e-5, 1}, {1, 1.1e-4, 0},
-                          {49, 1e-3, 1}}) {
+    struct Case {
+        int at;
+        double d;
+        int expect;
+    };
+    for (const Case &c : {Case{0, 4e-5, 1}, {0, 6e-5, 0}, {1, 9e-5, 1}, {1, 1.1e-4, 0}, {49, 1e-3, 1}}) {
         const int g = 120;
         std::vector<double> hist(501, 0.0);
         // h_j = 3 up to the change, then 3 - d*4 (relative to h+1 = 4)
@@ -85,10 +107,10 @@ TEST(Stopping, RuleTable)
     // step of the window its weight 0.5^49 makes it negligible
     std::vector<double> o = flatHistory(3.0);
     for (int i = 0; i < 69; ++i) o[i] = 100.0;
-    EXPECT_EQ(stopping(120, 69, o.data(), 3.0), 1);   // window 69 .. 119 is flat
+    EXPECT_EQ(stopping(120, 69, o.data(), 3.0), 1);  // window 69 .. 119 is flat
     o[69] = 100.0;
     EXPECT_EQ(stopping(120, 70, o.data(), 3.0), 1);
-    o[118] = 100.0;                                   // one step before the newest: weight 1/2
+    o[118] = 100.0;  // one step before the newest: weight 1/2
     EXPECT_EQ(stopping(120, 70, o.data(), 3.0), 0);
     // stall: no strict improvement for 51 generations although S is large
     std::vector<double> s(501);
@@ -109,12 +131,20 @@ protected:
         pop = isMatrix(20, 1);
         fit = isVector(20);
         const double f[20] = {4, 2, 7, 2, 0, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37};
-        for (int i = 0; i < 20; ++i) { pop[i][0] = 100 + i; fit[i] = f[i]; }
+        for (int i = 0; i < 20; ++i) {
+            pop[i][0] = 100 + i;
+            fit[i] = f[i];
+        }
         rec.clear();
     }
-    void TearDown() override { clearMatrix(pop, 20); free(fit); }
+    void TearDown() override
+    {
+        clearMatrix(pop, 20);
+        free(fit);
+    }
     double ranked(int r) const { return kRankedRows[r] + 100.0; }
-    static constexpr int kRankedRows[20] = {4, 1, 3, 0, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    static constexpr int kRankedRows[20] = {4,  1,  3,  0,  2,  5,  6,  7,  8,  9,
+                                            10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
     Matrix pop;
     Vector fit;
 };
@@ -124,17 +154,17 @@ TEST_F(OneGeneration, RanksPicksChildrenAndMutants)
 {
     // Sampling draw 0: pointers k/32; the rank shares 32*w_r/W (w_r = 1/sqrt(r+1))
     // give the picks 0 0 0 0 0 1 1 1 2 2 3 3 4 4 5 5 6 7 7 8 9 9 10 11 12 13 14 14 15 16 17 18.
-    const int picks[32] = {0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5,
+    const int picks[32] = {0, 0, 0, 0, 0, 1, 1,  1,  2,  2,  3,  3,  4,  4,  5,  5,
                            6, 7, 7, 8, 9, 9, 10, 11, 12, 13, 14, 14, 15, 16, 17, 18};
-    const int tQuarter = 1610612735;    // t = 0.75 (to 1e-9)
-    const int tLow = 536870912;         // t = 0.25 (to 1e-9)
+    const int tQuarter = 1610612735;  // t = 0.75 (to 1e-9)
+    const int tLow = 536870912;  // t = 0.25 (to 1e-9)
     std::vector<int> script = {0};
-    for (int i = 0; i < 32; ++i) script.push_back(RAND_MAX);   // shuffle keeps the order
+    for (int i = 0; i < 32; ++i) script.push_back(RAND_MAX);  // shuffle keeps the order
     // children 0..13: t = 1 gives parent A, t = 0 gives parent B
     // (child l has the parents of picks 2l and 2l+1: child 2 ranks 0 and 1,
     // child 8 ranks 6 and 7, child 9 ranks 7 and 8, child 11 ranks 10 and 11)
-    const int childDraw[14] = {RAND_MAX, 0, 0, RAND_MAX, RAND_MAX, RAND_MAX, RAND_MAX,
-                               RAND_MAX, tQuarter, 0, RAND_MAX, tLow, RAND_MAX, RAND_MAX};
+    const int childDraw[14] = {RAND_MAX, 0,        0, RAND_MAX, RAND_MAX, RAND_MAX, RAND_MAX,
+                               RAND_MAX, tQuarter, 0, RAND_MAX, tLow,     RAND_MAX, RAND_MAX};
     script.insert(script.end(), childDraw, childDraw + 14);
     // mutants: normal draws 0 (r = 2^30), 0, 1.95996 (u = 0.975), 0
     const int q975 = static_cast<int>(0.975 * 2147483648.0);
@@ -145,15 +175,14 @@ TEST_F(OneGeneration, RanksPicksChildrenAndMutants)
     EXPECT_EQ(ScriptedGenerator::draws(), script.size());
 
     std::vector<double> expect(20);
-    expect[0] = ranked(0);   // elite: 104
-    expect[1] = ranked(1);   // elite: 101 (row 1 before the tied row 3)
+    expect[0] = ranked(0);  // elite: 104
+    expect[1] = ranked(1);  // elite: 101 (row 1 before the tied row 3)
     for (int l = 0; l < 14; ++l) {
         const double A = ranked(picks[2 * l]), B = ranked(picks[2 * l + 1]);
         const double t = childDraw[l] / static_cast<double>(RAND_MAX);
-        expect[2 + l] = (t > 0.5) ? (2 - t) * t * A + (1 - t) * (1 - t) * B
-                                  : t * t * A + (1 - t * t) * B;
+        expect[2 + l] = (t > 0.5) ? (2 - t) * t * A + (1 - t) * (1 - t) * B : t * t * A + (1 - t * t) * B;
     }
-    EXPECT_EQ(expect[2 + 2], 101.0);                       // child 2: parents ranks 0, 1, t = 0
+    EXPECT_EQ(expect[2 + 2], 101.0);  // child 2: parents ranks 0, 1, t = 0
     EXPECT_NEAR(expect[2 + 8], 0.9375 * 106 + 0.0625 * 107, 1e-6);
     EXPECT_EQ(expect[2 + 9], 108.0);
     EXPECT_NEAR(expect[2 + 11], 0.0625 * 110 + 0.9375 * 111, 1e-6);
@@ -165,7 +194,7 @@ TEST_F(OneGeneration, RanksPicksChildrenAndMutants)
         EXPECT_NEAR(pop[i][0], expect[i], i == 18 ? 1e-4 : 1e-12) << "row " << i;
         EXPECT_EQ(fit[i], pop[i][0] * pop[i][0]) << "row " << i;
     }
-    ASSERT_EQ(rec.f.size(), 20u);   // exactly one evaluation per row, in row order
+    ASSERT_EQ(rec.f.size(), 20u);  // exactly one evaluation per row, in row order
     for (int i = 0; i < 20; ++i) EXPECT_EQ(rec.x[i][0], pop[i][0]);
 }
 
@@ -210,7 +239,7 @@ TEST(GA, ConstantObjectiveStopsAfterGeneration51)
     std::vector<double> x(3, NAN);
     const double f = GA(constantFive, 3, 3, x.data(), nullptr, nullptr);
     EXPECT_EQ(f, 5.0);
-    EXPECT_EQ(rec.f.size(), 1040u);   // 20 * (51 + 1)
+    EXPECT_EQ(rec.f.size(), 1040u);  // 20 * (51 + 1)
     // all values tie: the result is row 0, the first start row kept by elitism
     for (int j = 0; j < 3; ++j) EXPECT_EQ(x[j], firstRow[j]);
 }
@@ -238,7 +267,7 @@ TEST(GA, StallAndGenerationLimitEndTheRun)
     double x[2];
     EXPECT_EQ(GA(rising, 2, 2, x, nullptr, nullptr), 1.0 + 0.01 * 52);
     EXPECT_EQ(rec.f.size(), 20u * 53);
-    EXPECT_EQ(x[0], rec.x[20 * 52][0]);   // all tie: row 0 of the last generation
+    EXPECT_EQ(x[0], rec.x[20 * 52][0]);  // all tie: row 0 of the last generation
 
     std::srand(12);
     rec.clear();
@@ -323,8 +352,11 @@ TEST(GA, StepTreatsNaNFitnessAsWorst)
     // Row 0 NaN, row 1 finite and small: the first elite row must be row 1.
     Matrix pop = isMatrix(20, 1);
     Vector fit = isVector(20);
-    for (int i = 0; i < 20; ++i) { pop[i][0] = 10 + i; fit[i] = 100 + i; }
-    fit[0] = kInf;   // what GA stores for a NaN value
+    for (int i = 0; i < 20; ++i) {
+        pop[i][0] = 10 + i;
+        fit[i] = 100 + i;
+    }
+    fit[0] = kInf;  // what GA stores for a NaN value
     fit[1] = 1;
     std::srand(3);
     step(1, pop, fit, square, 1, 1, nullptr, nullptr);
@@ -334,4 +366,4 @@ TEST(GA, StepTreatsNaNFitnessAsWorst)
     free(fit);
 }
 
-} // namespace
+}  // namespace

@@ -4,4 +4,4 @@
 
 namespace pftest {
 long allocationCount();
-} // namespace pftest
+}  // namespace pftest

@@ -68,10 +68,8 @@ TEST(ProfilefitE2E, HandComputedOptimum)
         EXPECT_EQ(lines[0], ONE);
         EXPECT_NEAR(std::stod(lines[1]), 1.0 / 3.0, 1e-7);
         for (int i = 0; i < 6; ++i) {
-            if (i == 4)
-                EXPECT_NEAR(std::stod(lines[2 + i]), 1.0, 1e-12);
-            else
-                EXPECT_EQ(lines[2 + i], ZERO) << "share " << i;
+            if (i == 4) EXPECT_NEAR(std::stod(lines[2 + i]), 1.0, 1e-12);
+            else EXPECT_EQ(lines[2 + i], ZERO) << "share " << i;
         }
         EXPECT_TRUE(pftest::isTimingRecord(w.read("wrap/tim.txt"))) << w.read("wrap/tim.txt");
         EXPECT_FALSE(w.exists("wrap/AFScomputation.log"));
@@ -130,7 +128,7 @@ TEST(ProfilefitE2E, ResultLayoutByForm)
         writeThreeComponents(w, fl);
         EXPECT_EQ(w.run("profilefit", {"2"}).status, 0);
         const auto lines = w.lines("wrap/results.txt");
-        ASSERT_EQ(lines.size(), 9u);   // 1 + 2 + 6, or 3 + 6
+        ASSERT_EQ(lines.size(), 9u);  // 1 + 2 + 6, or 3 + 6
         expectNumberLines(lines);
         if (fl == 0) {
             EXPECT_EQ(lines[0], ONE);
@@ -175,8 +173,8 @@ TEST(ProfilefitE2E, FewComponents)
 
 TEST(ProfilefitE2E, BadModeTouchesNoFile)
 {
-    for (auto args : {std::vector<std::string>{}, {"0"}, {"4"}, {"x"}, {""}, {"-1"},
-                      {"99999999999"}, {"4294967298"}}) {
+    for (auto args :
+         {std::vector<std::string>{}, {"0"}, {"4"}, {"x"}, {""}, {"-1"}, {"99999999999"}, {"4294967298"}}) {
         e2e::WorkFolder w;
         writeLikenessProblem(w);
         w.write("wrap/results.txt", "old\n");
@@ -203,7 +201,7 @@ TEST(ProfilefitE2E, ModeReadsLikeIntegerConversion)
 
 struct BadInput {
     const char *name;
-    const char *file;      // file to write (or remove with content nullptr)
+    const char *file;  // file to write (or remove with content nullptr)
     const char *content;
 };
 
@@ -237,12 +235,9 @@ TEST(ProfilefitE2E, BadInputEndsWithAWarning)
             w.write("wrap/R.txt", "1 0\n1 1\n");
             w.write("wrap/W.txt", "-1 -1 -1 1 -1 -1\n");
         }
-        if (std::string(c.file) == "wrap/givena.txt")
-            w.write("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 1 0");
-        if (c.content)
-            w.write(c.file, c.content);
-        else
-            std::remove(w.path(c.file).c_str());
+        if (std::string(c.file) == "wrap/givena.txt") w.write("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 1 0");
+        if (c.content) w.write(c.file, c.content);
+        else std::remove(w.path(c.file).c_str());
         if (std::string(c.name) == "no range file") std::remove(w.path("wrap/givena.txt").c_str());
         w.write("wrap/AFScomputation.log", "% earlier line\n");
         const auto res = w.run("profilefit", {"2"});
@@ -289,4 +284,4 @@ TEST(ProfilefitE2E, NoteOnFewComponentsPrecedesTheInputChecks)
     EXPECT_FALSE(w.exists("wrap/results.txt"));
 }
 
-} // namespace
+}  // namespace

@@ -79,7 +79,10 @@ RunSpec likenessProblem()
     return spec;
 }
 
-double share(ProfileRun &run, int i) { return 0.5 * run.urparm[i] / profilefit::halfSumOfSquares(run); }
+double share(ProfileRun &run, int i)
+{
+    return 0.5 * run.urparm[i] / profilefit::halfSumOfSquares(run);
+}
 
 TEST(ProfilefitFit, HandComputedOptimumWithTheSolver)
 {
@@ -88,9 +91,9 @@ TEST(ProfilefitFit, HandComputedOptimumWithTheSolver)
         int mode;
         bool analytic;
     };
-    for (const FitCase &c : {FitCase{"finite differences", 2, false}, FitCase{"analytic", 2, true},
-                             FitCase{"solver, search, solver", 3, false},
-                             FitCase{"mode 3 analytic", 3, true}}) {
+    for (const FitCase &c :
+         {FitCase{"finite differences", 2, false}, FitCase{"analytic", 2, true},
+          FitCase{"solver, search, solver", 3, false}, FitCase{"mode 3 analytic", 3, true}}) {
         SCOPED_TRACE(c.name);
         std::srand(11);
         ProfileRun run = makeRun(likenessProblem());
@@ -109,9 +112,9 @@ TEST(ProfilefitFit, GeneticSearchFindsTheOptimumAndIgnoresTheStart)
     for (double start : {1.5, -40.0}) {
         std::srand(5);
         RunSpec spec = likenessProblem();
-        spec.given = 0;   // no projection: the start stays as given
+        spec.given = 0;  // no projection: the start stays as given
         spec.g = {1, 0.5, 1};
-        ProfileRun run = makeRun(spec);   // g still reaches the residuals
+        ProfileRun run = makeRun(spec);  // g still reaches the residuals
         run.x[0] = start;
         profilefit::fitStandard(run, 1, false);
         EXPECT_NEAR(run.x[0], 1.0 / 3.0, 1e-4);
@@ -122,7 +125,7 @@ TEST(ProfilefitFit, GeneticSearchFindsTheOptimumAndIgnoresTheStart)
         xs.push_back(run.x[0]);
         profilefit::releaseRun(run);
     }
-    EXPECT_EQ(xs[0], xs[1]);   // same random sequence, same search
+    EXPECT_EQ(xs[0], xs[1]);  // same random sequence, same search
 }
 
 TEST(ProfilefitFit, NothingToOptimiseEvaluatesOnce)
@@ -170,14 +173,9 @@ TEST(ProfilefitFit, ParameterVectorsOfARun)
     const std::vector<int> ui(run.uiparm, run.uiparm + 14);
     EXPECT_EQ(ui, (std::vector<int>{2, 4, 3, 6, 1, 3, 1, 0, 1, 62, run.LV, 1, 2, 3}));
     // term sums | L 2x3 | R by columns | S | W | d | g | A
-    const std::vector<double> want = {0, 0, 0, 0, 0, 0,
-                                      1, 0, 0, 2, 0, 0,
-                                      1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12,
-                                      0.1, 0.2, 0.3,
-                                      1, OFF, 1, OFF, 1, 1,
-                                      0.125,
-                                      -1, -2, 0, 0,
-                                      13, 14, 15, 16};
+    const std::vector<double> want = {0,   0, 0,   0,  0, 0,     1,  0,  0, 2,  0,   0,   1,   5,
+                                      9,   2, 6,   10, 3, 7,     11, 4,  8, 12, 0.1, 0.2, 0.3, 1,
+                                      OFF, 1, OFF, 1,  1, 0.125, -1, -2, 0, 0,  13,  14,  15,  16};
     ASSERT_EQ(run.layout.length, static_cast<int>(want.size()));
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run.urparm[i], want[i]) << i;
     profilefit::releaseRun(run);
@@ -236,15 +234,32 @@ TEST(ProfilefitSettings, DfaultWritesItsTableAndClearsTheRest)
     profilefit::dfault(LIV, LV, IV.data(), V.data(), afctol);
     // IV(i) and V(i) numbered from 1, as the solver numbers them
     const std::map<int, int> iv = {{1, 12}, {16, 1}, {17, 750}, {18, 500}};
-    const std::map<int, double> v = {
-        {19, 0.1},    {20, -0.1},          {21, 0.1},    {22, 0.5},
-        {23, 2},      {24, 0.1},           {25, 4},      {26, 0.1},
-        {27, 1e-4},   {28, 0.75},          {29, 0.5},    {30, 0.75},
-        {31, afctol}, {32, 1e-10},         {33, 3.7234272132e-9},
-        {34, 1.3877788e-15},               {35, 100},    {36, 3.7234272132e-9},
-        {37, 1},      {39, 1e-6},          {40, 2.403108703062e-6},
-        {41, 0.6},    {42, 1.303188397738e19},           {43, 1e-6},
-        {44, 3.7234272132e-9},             {45, 1.5}};
+    const std::map<int, double> v = {{19, 0.1},
+                                     {20, -0.1},
+                                     {21, 0.1},
+                                     {22, 0.5},
+                                     {23, 2},
+                                     {24, 0.1},
+                                     {25, 4},
+                                     {26, 0.1},
+                                     {27, 1e-4},
+                                     {28, 0.75},
+                                     {29, 0.5},
+                                     {30, 0.75},
+                                     {31, afctol},
+                                     {32, 1e-10},
+                                     {33, 3.7234272132e-9},
+                                     {34, 1.3877788e-15},
+                                     {35, 100},
+                                     {36, 3.7234272132e-9},
+                                     {37, 1},
+                                     {39, 1e-6},
+                                     {40, 2.403108703062e-6},
+                                     {41, 0.6},
+                                     {42, 1.303188397738e19},
+                                     {43, 1e-6},
+                                     {44, 3.7234272132e-9},
+                                     {45, 1.5}};
     for (int i = 1; i <= LIV; ++i) {
         const auto it = iv.find(i);
         EXPECT_EQ(IV[i - 1], it == iv.end() ? 0 : it->second) << "IV(" << i << ")";
@@ -253,7 +268,7 @@ TEST(ProfilefitSettings, DfaultWritesItsTableAndClearsTheRest)
         const auto it = v.find(i);
         EXPECT_EQ(V[i - 1], it == v.end() ? 0.0 : it->second) << "V(" << i << ")";
     }
-    EXPECT_EQ(IV[LIV], -7);   // nothing written past the arrays
+    EXPECT_EQ(IV[LIV], -7);  // nothing written past the arrays
     EXPECT_EQ(V[LV], -7.0);
 }
 
@@ -283,13 +298,11 @@ TEST(ProfilefitFit, EvaluationsOfARunAllocateNothing)
     std::vector<double> J(static_cast<size_t>(run.N) * run.p);
     int nf = 1;
     const long before = pftest::allocationCount();
-    profilefit::optimfun(&run.N, &run.p, run.x, &nf, run.r, run.uiparm, run.urparm,
-                         profilefit::dummy);
-    profilefit::optimJ(&run.N, &run.p, run.x, &nf, J.data(), run.uiparm, run.urparm,
-                       profilefit::dummy);
+    profilefit::optimfun(&run.N, &run.p, run.x, &nf, run.r, run.uiparm, run.urparm, profilefit::dummy);
+    profilefit::optimJ(&run.N, &run.p, run.x, &nf, J.data(), run.uiparm, run.urparm, profilefit::dummy);
     profilefit::optimGA(&run.N, &run.p, run.x, run.uiparm, run.urparm);
     EXPECT_EQ(pftest::allocationCount(), before);
     profilefit::releaseRun(run);
 }
 
-} // namespace
+}  // namespace

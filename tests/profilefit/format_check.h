@@ -22,8 +22,7 @@ inline bool isResultLine(const std::string &line)
     if (!digitsAt(line, i, 1) || line.size() < i + 2 || line[i + 1] != '.') return false;
     if (!digitsAt(line, i + 2, 15)) return false;
     size_t e = i + 17;
-    if (line.size() < e + 4 || line[e] != 'e' || (line[e + 1] != '+' && line[e + 1] != '-'))
-        return false;
+    if (line.size() < e + 4 || line[e] != 'e' || (line[e + 1] != '+' && line[e + 1] != '-')) return false;
     const size_t digits = line.size() - (e + 2);
     return (digits == 2 || digits == 3) && digitsAt(line, e + 2, digits);
 }
@@ -38,4 +37,4 @@ inline bool isTimingRecord(const std::string &text)
            digitsAt(t, dot + 1, 6);
 }
 
-} // namespace pftest
+}  // namespace pftest

@@ -30,12 +30,12 @@ TEST(ProfilefitJacobian, NormTermByHand)
 TEST(ProfilefitJacobian, LowerBoundRowsVanishAtTheBound)
 {
     Problem P = smallProblem({1, OFF, OFF, OFF, OFF, OFF});
-    P.d = 0.7;   // channels 0 and 1 below the bound
+    P.d = 0.7;  // channels 0 and 1 below the bound
     auto J = P.jacobian({0.5});
     EXPECT_NEAR(J[0][0], 10.0 / 9.0, 1e-15);
     EXPECT_NEAR(J[0][1], 4.0 / 9.0, 1e-15);
     EXPECT_EQ(J[0][2], 0.0);
-    P.d = 2.0 / 3.0;   // exactly at the bound: not below
+    P.d = 2.0 / 3.0;  // exactly at the bound: not below
     J = P.jacobian({0.5});
     EXPECT_EQ(J[0][0], 0.0);
     EXPECT_EQ(J[0][1], 0.0);
@@ -50,7 +50,7 @@ TEST(ProfilefitJacobian, SharedMaximumRule)
         std::vector<double> row0, row1;
         double expectedMuPrime;
     };
-    const double nearly = 2.9999999999999996;   // within 1e-14 of 3
+    const double nearly = 2.9999999999999996;  // within 1e-14 of 3
     const std::vector<TieCase> cases = {
         {"faster second channel decides", {3, -3}, {1, 5}, -5},
         {"equally fast: first decides", {3, -3}, {5, 5}, 5},
@@ -170,10 +170,9 @@ TEST(ProfilefitJacobian, LeavesTermSumsAlone)
     const std::vector<double> before(P.ur.begin(), P.ur.begin() + 6);
     int N = P.N(), p = 2, nf = 4;
     std::vector<double> J(N * p), x = {0.1, 0.1};
-    profilefit::optimJ(&N, &p, x.data(), &nf, J.data(), P.ui.data(), P.ur.data(),
-                       profilefit::dummy);
+    profilefit::optimJ(&N, &p, x.data(), &nf, J.data(), P.ui.data(), P.ur.data(), profilefit::dummy);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(P.ur[i], before[i]);
     EXPECT_EQ(nf, 4);
 }
 
-} // namespace
+}  // namespace

@@ -14,9 +14,9 @@ namespace pftest {
 struct Problem {
     int k = 0, n = 0, s = 0, a = 0, b = 0, fl = 0, nA = 0, gi = 0, gfirst = 1, glast = 0;
     double d = 0.0;
-    std::vector<std::vector<double>> R;   // s rows of n
-    std::vector<double> S, W, g;          // g: n values (range form: from g[0])
-    std::vector<std::vector<double>> A;   // nA rows of n
+    std::vector<std::vector<double>> R;  // s rows of n
+    std::vector<double> S, W, g;  // g: n values (range form: from g[0])
+    std::vector<std::vector<double>> A;  // nA rows of n
 
     std::vector<int> ui;
     std::vector<double> ur;
@@ -50,9 +50,8 @@ struct Problem {
     {
         pack();
         int NN = N(), pp = p(), nf = 1;
-        std::vector<double> r(NN + 1, 12345.0);   // one guard entry behind the block
-        profilefit::optimfun(&NN, &pp, x.data(), &nf, r.data(), ui.data(), ur.data(),
-                             profilefit::dummy);
+        std::vector<double> r(NN + 1, 12345.0);  // one guard entry behind the block
+        profilefit::optimfun(&NN, &pp, x.data(), &nf, r.data(), ui.data(), ur.data(), profilefit::dummy);
         EXPECT_EQ(r[NN], 12345.0) << "residual written past N";
         r.resize(NN);
         return r;
@@ -66,8 +65,7 @@ struct Problem {
         pack();
         int NN = N(), pp = p(), nf = 1;
         std::vector<double> J(static_cast<size_t>(NN) * pp, 777.0);
-        profilefit::optimJ(&NN, &pp, x.data(), &nf, J.data(), ui.data(), ur.data(),
-                           profilefit::dummy);
+        profilefit::optimJ(&NN, &pp, x.data(), &nf, J.data(), ui.data(), ur.data(), profilefit::dummy);
         std::vector<std::vector<double>> out(pp, std::vector<double>(NN));
         for (int q = 0; q < pp; ++q)
             for (int i = 0; i < NN; ++i) out[q][i] = J[static_cast<size_t>(q) * NN + i];
@@ -91,4 +89,4 @@ inline Problem smallProblem(std::vector<double> W)
     return P;
 }
 
-} // namespace pftest
+}  // namespace pftest

@@ -19,7 +19,7 @@ struct HandCase {
     double d;
     int wa, wb;
     std::vector<double> expected;
-    std::vector<double> sums;   // expected term sums 0 .. 5
+    std::vector<double> sums;  // expected term sums 0 .. 5
 };
 
 TEST(ProfilefitResiduals, HandComputedCases)
@@ -27,22 +27,35 @@ TEST(ProfilefitResiduals, HandComputedCases)
     const double t = 2.0 / 3.0;
     const std::vector<HandCase> cases = {
         // lower bound d = 0.7: the channels at 2/3 fall short by 1/30
-        {"lower bound", {1, OFF, OFF, OFF, OFF, OFF}, 0.7, 0, 3, {t - 0.7, t - 0.7, 0.0},
+        {"lower bound",
+         {1, OFF, OFF, OFF, OFF, OFF},
+         0.7,
+         0,
+         3,
+         {t - 0.7, t - 0.7, 0.0},
          {2.0 / 900.0, 0, 0, 0, 0, 0}},
         // a weight of -0.25 keeps the term, scaled
-        {"negative weight", {-0.25, OFF, OFF, OFF, OFF, OFF}, 0.7, 0, 3,
-         {-0.25 * (t - 0.7), -0.25 * (t - 0.7), 0.0}, {0.0625 * 2.0 / 900.0, 0, 0, 0, 0, 0}},
+        {"negative weight",
+         {-0.25, OFF, OFF, OFF, OFF, OFF},
+         0.7,
+         0,
+         3,
+         {-0.25 * (t - 0.7), -0.25 * (t - 0.7), 0.0},
+         {0.0625 * 2.0 / 900.0, 0, 0, 0, 0, 0}},
         // weight 0 keeps the block with zeros
         {"zero weight", {0, OFF, OFF, OFF, OFF, OFF}, 0.7, 0, 3, {0, 0, 0}, {0, 0, 0, 0, 0, 0}},
         // smoothness: 2 ((1 + 2/3) - 2 * 2/3)
-        {"smoothness", {OFF, OFF, OFF, 2, OFF, OFF}, 0.0, 0, 3, {2.0 / 3.0},
-         {0, 0, 0, 4.0 / 9.0, 0, 0}},
+        {"smoothness", {OFF, OFF, OFF, 2, OFF, OFF}, 0.0, 0, 3, {2.0 / 3.0}, {0, 0, 0, 4.0 / 9.0, 0, 0}},
         // norm term on the full window
-        {"norm", {OFF, OFF, 1, OFF, OFF, OFF}, 0.0, 0, 3, {t, t, 1.0},
+        {"norm",
+         {OFF, OFF, 1, OFF, OFF, OFF},
+         0.0,
+         0,
+         3,
+         {t, t, 1.0},
          {0, 0, 4.0 / 9.0 + 4.0 / 9.0 + 1.0, 0, 0, 0}},
         // window 1 .. 1: mu = |a_1| = 2, channels outside may exceed 1
-        {"narrow window", {OFF, OFF, 1, OFF, OFF, OFF}, 0.0, 1, 2, {1.0, 1.0, 1.5},
-         {0, 0, 4.25, 0, 0, 0}},
+        {"narrow window", {OFF, OFF, 1, OFF, OFF, OFF}, 0.0, 1, 2, {1.0, 1.0, 1.5}, {0, 0, 4.25, 0, 0, 0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,8 +80,7 @@ TEST(ProfilefitResiduals, TermSumsAreClearedOnEveryCall)
     for (int i = 0; i < 6; ++i) P.ur[i] = 99.0;
     int N = P.N(), p = 1, nf = 1;
     std::vector<double> r(N), x = {0.5};
-    profilefit::optimfun(&N, &p, x.data(), &nf, r.data(), P.ui.data(), P.ur.data(),
-                         profilefit::dummy);
+    profilefit::optimfun(&N, &p, x.data(), &nf, r.data(), P.ui.data(), P.ur.data(), profilefit::dummy);
     EXPECT_NEAR(P.ur[0], 2.0 / 900.0, 1e-15);
     for (int i = 1; i < 6; ++i) EXPECT_EQ(P.ur[i], 0.0);
     EXPECT_EQ(nf, 1);
@@ -181,12 +193,12 @@ TEST(ProfilefitResiduals, BlocksFollowInTermOrder)
     const auto r = P.residuals({0.5});
     ASSERT_EQ(r.size(), 3u + 6u + 3u + 1u + 3u + 3u);
     const double t = 2.0 / 3.0;
-    EXPECT_NEAR(r[0], t - 0.7, 1e-15);             // term 0
-    EXPECT_NEAR(r[9], t, 1e-15);                   // term 2, channel 0
-    EXPECT_NEAR(r[11], 1.0, 1e-15);                // term 2, channel 2
-    EXPECT_NEAR(r[12], 1.0 / 3.0, 1e-15);          // term 3
-    EXPECT_NEAR(r[17], t, 1e-15);                  // term 5, channel 1
-    EXPECT_NEAR(r[18], 1.0, 1e-15);                // term 5, channel 2
+    EXPECT_NEAR(r[0], t - 0.7, 1e-15);  // term 0
+    EXPECT_NEAR(r[9], t, 1e-15);  // term 2, channel 0
+    EXPECT_NEAR(r[11], 1.0, 1e-15);  // term 2, channel 2
+    EXPECT_NEAR(r[12], 1.0 / 3.0, 1e-15);  // term 3
+    EXPECT_NEAR(r[17], t, 1e-15);  // term 5, channel 1
+    EXPECT_NEAR(r[18], 1.0, 1e-15);  // term 5, channel 2
     double total = 0, sums = 0;
     for (double v : r) total += v * v;
     for (int i = 0; i < 6; ++i) sums += P.termSum(i);
@@ -216,15 +228,11 @@ TEST(ProfilefitResiduals, Laenge)
     };
     // n = 10, s = 3, window 2 .. 6 (width 5)
     const std::vector<LCase> cases = {
-        {{OFF, OFF, OFF, OFF, OFF, OFF}, 2, 0},
-        {{1, OFF, OFF, OFF, OFF, OFF}, 2, 10},
-        {{OFF, 1, OFF, OFF, OFF, OFF}, 2, 15},
-        {{OFF, OFF, OFF, 0, OFF, OFF}, 2, 8},
-        {{OFF, OFF, OFF, OFF, -0.25, OFF}, 2, 10},
-        {{OFF, OFF, OFF, OFF, OFF, 1}, 2, 20},
-        {{OFF, OFF, OFF, OFF, OFF, 1}, 0, 0},
-        {{1, 1, 1, 1, 1, 1}, 2, 10 + 15 + 10 + 8 + 10 + 20},
-        {{-0.5, -0.6, -0.49, OFF, OFF, OFF}, 2, 10},   // -0.5 is off, -0.49 on
+        {{OFF, OFF, OFF, OFF, OFF, OFF}, 2, 0},      {{1, OFF, OFF, OFF, OFF, OFF}, 2, 10},
+        {{OFF, 1, OFF, OFF, OFF, OFF}, 2, 15},       {{OFF, OFF, OFF, 0, OFF, OFF}, 2, 8},
+        {{OFF, OFF, OFF, OFF, -0.25, OFF}, 2, 10},   {{OFF, OFF, OFF, OFF, OFF, 1}, 2, 20},
+        {{OFF, OFF, OFF, OFF, OFF, 1}, 0, 0},        {{1, 1, 1, 1, 1, 1}, 2, 10 + 15 + 10 + 8 + 10 + 20},
+        {{-0.5, -0.6, -0.49, OFF, OFF, OFF}, 2, 10},  // -0.5 is off, -0.49 on
     };
     for (const auto &c : cases) {
         std::vector<double> W = c.W;
@@ -244,4 +252,4 @@ TEST(ProfilefitResiduals, GeneticObjectiveIsFullSumOfSquares)
     EXPECT_NEAR(profilefit::optimGA(&N, &p, &x, P.ui.data(), P.ur.data()), want, 1e-14);
 }
 
-} // namespace
+}  // namespace

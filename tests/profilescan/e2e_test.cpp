@@ -12,14 +12,12 @@
 
 namespace {
 
-
 // Three components on ten channels (p = 2 for fl = 0); lower-bound,
 // rank-one and smoothness terms; window 0 .. b-1.
 void writeProblem(const e2e::WorkFolder &w, int b, const std::string &weights = "1 1 -1 0.1 -1 -1",
                   const std::string &start = "0.1 0.1", int s = 3)
 {
-    w.write("wrap/allg.txt",
-            "1 10 " + std::to_string(s) + " 6 0 " + std::to_string(b) + " 0 0 0 0 0.0\n");
+    w.write("wrap/allg.txt", "1 10 " + std::to_string(s) + " 6 0 " + std::to_string(b) + " 0 0 0 0 0.0\n");
     w.write("wrap/L.txt", "1 0 0\n");
     const std::string rows[3] = {"1.0 2.0 3.0 2.5 1.5 0.5 0.8 1.2 0.4 0.2\n",
                                  "0.5 -0.2 0.3 -0.4 0.6 0.2 -0.1 0.3 0.2 -0.3\n",
@@ -63,7 +61,7 @@ TEST(ProfilescanE2E, SlidingWindow)
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(res.output, "");
     const auto lines = w.lines("wrap/results.txt");
-    ASSERT_EQ(lines.size(), 6u * 3u);   // windows 0..3 to 5..8; 6..9 is not fitted
+    ASSERT_EQ(lines.size(), 6u * 3u);  // windows 0..3 to 5..8; 6..9 is not fitted
     expectNumberLines(lines);
     const auto x = profilefitX(w);
     EXPECT_EQ(lines[0], x[0]);
@@ -153,7 +151,7 @@ TEST(ProfilescanE2E, StartGrid)
     const auto lines = w.lines("wrap/results.txt");
     ASSERT_EQ(lines.size(), 30000u);
     expectNumberLines(lines);
-    const auto x = profilefitX(w);   // from (-1, -0.5), the first grid point
+    const auto x = profilefitX(w);  // from (-1, -0.5), the first grid point
     EXPECT_EQ(lines[0], x[0]);
     EXPECT_EQ(lines[1], x[1]);
 }
@@ -251,4 +249,4 @@ TEST(ProfilescanE2E, BadModeTouchesNoFile)
     }
 }
 
-} // namespace
+}  // namespace

@@ -22,9 +22,9 @@
 namespace e2e {
 
 struct RunResult {
-    int status = -1;      // exit status; -1 when the program did not exit normally
-    std::string output;   // standard output
-    std::string errors;   // standard error
+    int status = -1;  // exit status; -1 when the program did not exit normally
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 inline std::string binaryPath(const std::string &program)
@@ -48,7 +48,8 @@ public:
     {
         if (!keep_ && !root_.empty()) {
             std::string cmd = "rm -rf '" + root_ + "'";
-            if (std::system(cmd.c_str()) != 0) { /* best effort */ }
+            if (std::system(cmd.c_str()) != 0) { /* best effort */
+            }
         }
     }
 
@@ -166,4 +167,4 @@ inline std::string matrixText(const std::vector<std::vector<double>> &rows)
     return s;
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -57,4 +57,4 @@ inline ReducedFactors reduceBySvd(Matrix C, Matrix A, int k, int n, int s)
     return f;
 }
 
-} // namespace e2e
+}  // namespace e2e

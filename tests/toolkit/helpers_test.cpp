@@ -34,14 +34,25 @@ TEST(Scalars, MinMaxModSign)
     EXPECT_EQ(imax(-2, -7), -2);
     EXPECT_EQ(imax(3, 9), 9);
 
-    struct ModCase { int a, b, r; };
-    for (const ModCase &c : {ModCase{-6, 4, 2}, {8, 4, 0}, {-4, 4, 0}, {-1, 5, 4}, {7, 5, 2}, {0, 3, 0},
-                             {-11, 5, 4}})
+    struct ModCase {
+        int a, b, r;
+    };
+    for (const ModCase &c :
+         {ModCase{-6, 4, 2}, {8, 4, 0}, {-4, 4, 0}, {-1, 5, 4}, {7, 5, 2}, {0, 3, 0}, {-11, 5, 4}})
         EXPECT_EQ(mod(c.a, c.b), c.r) << c.a << " mod " << c.b;
 
-    struct SignCase { double x; int s; };
-    for (const SignCase &c : {SignCase{1e-20, 0}, {0.0, -1}, {1e-19, 1}, {-1e-30, -1}, {5e-21, -1},
-                              {-3, -1}, {2e-20, 1}, {kInf, 1}})
+    struct SignCase {
+        double x;
+        int s;
+    };
+    for (const SignCase &c : {SignCase{1e-20, 0},
+                              {0.0, -1},
+                              {1e-19, 1},
+                              {-1e-30, -1},
+                              {5e-21, -1},
+                              {-3, -1},
+                              {2e-20, 1},
+                              {kInf, 1}})
         EXPECT_EQ(sign(c.x), c.s) << c.x;
 }
 
@@ -52,17 +63,29 @@ TEST(Extremes, FirstOccurrenceAndSmallSizes)
     double c[] = {-4, 3, 4};
     double one[] = {-6.5};
     int id = -9;
-    EXPECT_EQ(MinVecId(a, 4, &id), 1); EXPECT_EQ(id, 1);
-    EXPECT_EQ(MaxVecId(b, 3, &id), 7); EXPECT_EQ(id, 1);
+    EXPECT_EQ(MinVecId(a, 4, &id), 1);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(MaxVecId(b, 3, &id), 7);
+    EXPECT_EQ(id, 1);
     EXPECT_EQ(MinVec(a, 4), 1);
     EXPECT_EQ(MaxVec(b, 3), 7);
-    EXPECT_EQ(min(a, 4, &id), 1); EXPECT_EQ(id, 1);
-    EXPECT_EQ(max(c, 3, &id), 4); EXPECT_EQ(id, 2);
-    EXPECT_EQ(absmax(c, 3, &id), 4); EXPECT_EQ(id, 0);
-    EXPECT_EQ(absmin(c, 3, &id), 3); EXPECT_EQ(id, 1);
-    id = -9; EXPECT_EQ(MinVecId(one, 1, &id), -6.5); EXPECT_EQ(id, 0);
-    id = -9; EXPECT_EQ(MaxVecId(one, 1, &id), -6.5); EXPECT_EQ(id, 0);
-    id = -9; EXPECT_EQ(absmin(one, 1, &id), 6.5); EXPECT_EQ(id, 0);
+    EXPECT_EQ(min(a, 4, &id), 1);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(max(c, 3, &id), 4);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(absmax(c, 3, &id), 4);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(absmin(c, 3, &id), 3);
+    EXPECT_EQ(id, 1);
+    id = -9;
+    EXPECT_EQ(MinVecId(one, 1, &id), -6.5);
+    EXPECT_EQ(id, 0);
+    id = -9;
+    EXPECT_EQ(MaxVecId(one, 1, &id), -6.5);
+    EXPECT_EQ(id, 0);
+    id = -9;
+    EXPECT_EQ(absmin(one, 1, &id), 6.5);
+    EXPECT_EQ(id, 0);
     EXPECT_EQ(MinVec(one, 1), -6.5);
     EXPECT_EQ(MaxVec(one, 1), -6.5);
 }
@@ -74,14 +97,20 @@ TEST(Extremes, EmptyVectorsAreNeverRead)
         int id = 42;
         EXPECT_EQ(MinVec(nullptr, n), 0.0);
         EXPECT_EQ(MaxVec(nullptr, n), 0.0);
-        EXPECT_EQ(MinVecId(nullptr, n, &id), 0.0); EXPECT_EQ(id, 0);
+        EXPECT_EQ(MinVecId(nullptr, n, &id), 0.0);
+        EXPECT_EQ(id, 0);
         id = 42;
-        EXPECT_EQ(MaxVecId(nullptr, n, &id), 0.0); EXPECT_EQ(id, 0);
+        EXPECT_EQ(MaxVecId(nullptr, n, &id), 0.0);
+        EXPECT_EQ(id, 0);
         id = 42;
-        EXPECT_EQ(min(nullptr, n, &id), 0.0); EXPECT_EQ(id, 42);
-        EXPECT_EQ(max(nullptr, n, &id), 0.0); EXPECT_EQ(id, 42);
-        EXPECT_EQ(absmin(nullptr, n, &id), 0.0); EXPECT_EQ(id, 42);
-        EXPECT_EQ(absmax(nullptr, n, &id), 0.0); EXPECT_EQ(id, 42);
+        EXPECT_EQ(min(nullptr, n, &id), 0.0);
+        EXPECT_EQ(id, 42);
+        EXPECT_EQ(max(nullptr, n, &id), 0.0);
+        EXPECT_EQ(id, 42);
+        EXPECT_EQ(absmin(nullptr, n, &id), 0.0);
+        EXPECT_EQ(id, 42);
+        EXPECT_EQ(absmax(nullptr, n, &id), 0.0);
+        EXPECT_EQ(id, 42);
         EXPECT_EQ(norm(nullptr, n, 2), 0.0);
         EXPECT_EQ(norm(nullptr, n, kInf), 0.0);
         EXPECT_EQ(longnorm(nullptr, n, kInf), 0.0L);
@@ -113,7 +142,9 @@ TEST(Sorting, StableAscendingWithCarriedIndex)
 TEST(Norms, PNormsInDoubleAndExtended)
 {
     double v[] = {3, -4};
-    struct Case { double p, value; };
+    struct Case {
+        double p, value;
+    };
     for (const Case &c : {Case{2, 5}, {1, 7}, {kInf, 4}, {1e-16, 0}, {-1, 0}, {3, std::cbrt(91.0)}}) {
         EXPECT_NEAR(norm(v, 2, c.p), c.value, 1e-14) << c.p;
         EXPECT_NEAR(static_cast<double>(longnorm(v, 2, c.p)), c.value, 1e-14) << c.p;
@@ -128,29 +159,38 @@ TEST(Norms, PNormsInDoubleAndExtended)
 
 TEST(Products, AgainstHandComputedValues)
 {
-    Matrix A = make({{1, 2, 3}, {4, 5, 6}});          // 2 x 3
-    Matrix B = make({{1, 0}, {0, 1}, {2, -1}});       // 3 x 2
+    Matrix A = make({{1, 2, 3}, {4, 5, 6}});  // 2 x 3
+    Matrix B = make({{1, 0}, {0, 1}, {2, -1}});  // 3 x 2
     double x3[] = {1, -1, 2};
     double x2[] = {2, -3};
     double y3[3], y2[2];
     EXPECT_EQ(Skalarprod(3, x3, x3), 6);
     MatVek(2, 3, A, x3, y2);
-    EXPECT_EQ(y2[0], 5); EXPECT_EQ(y2[1], 11);
+    EXPECT_EQ(y2[0], 5);
+    EXPECT_EQ(y2[1], 11);
     VekMat(2, 3, x2, A, y3);
-    EXPECT_EQ(y3[0], -10); EXPECT_EQ(y3[1], -11); EXPECT_EQ(y3[2], -12);
+    EXPECT_EQ(y3[0], -10);
+    EXPECT_EQ(y3[1], -11);
+    EXPECT_EQ(y3[2], -12);
     Matrix C = isMatrix(2, 2);
     MatMat(2, 3, 2, A, B, C);
-    EXPECT_EQ(C[0][0], 7); EXPECT_EQ(C[0][1], -1); EXPECT_EQ(C[1][0], 16); EXPECT_EQ(C[1][1], -1);
+    EXPECT_EQ(C[0][0], 7);
+    EXPECT_EQ(C[0][1], -1);
+    EXPECT_EQ(C[1][0], 16);
+    EXPECT_EQ(C[1][1], -1);
     Matrix T = isMatrix(3, 2);
     transpose(2, 3, A, T);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EQ(T[j][i], A[i][j]);
-    clearMatrix(A, 2); clearMatrix(B, 3); clearMatrix(C, 2); clearMatrix(T, 3);
+    clearMatrix(A, 2);
+    clearMatrix(B, 3);
+    clearMatrix(C, 2);
+    clearMatrix(T, 3);
 }
 
 TEST(Products, EmptyInnerSizeWritesZeros)
 {
-    Matrix M = isMatrix(3, 3);   // rows exist; no element may be read
+    Matrix M = isMatrix(3, 3);  // rows exist; no element may be read
     double y[3] = {9, 9, 9};
     VekMat(0, 3, nullptr, M, y);
     for (double e : y) EXPECT_EQ(e, 0.0);
@@ -168,12 +208,15 @@ TEST(Products, EmptyInnerSizeWritesZeros)
 
 TEST(Geometry, Rank3Cases)
 {
-    struct Case { std::vector<std::vector<double>> rows; int cols, expect; };
+    struct Case {
+        std::vector<std::vector<double>> rows;
+        int cols, expect;
+    };
     const Case cases[] = {
         {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3, 1},
         {{{1, 0, 1}, {0, 1, 1}, {1, 1, 2}}, 3, 0},
         {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 2, 0},
-        {{{1, 2, 3}, {2, 4, 6}, {0, 1, 5}, {1, 1, 1}}, 3, 1},     // first pair dependent
+        {{{1, 2, 3}, {2, 4, 6}, {0, 1, 5}, {1, 1, 1}}, 3, 1},  // first pair dependent
         // consecutive pairs all dependent in (x, y): 0 although the rows span space
         {{{1, 0, 0}, {2, 0, 1}, {0, 0, 0}, {0, 1, 0}}, 3, 0},
         {{{1, 2, 3}}, 3, 0},
@@ -204,7 +247,8 @@ TEST(Geometry, MaxWinIdPicksEdgeWithLargestEndAngles)
     EXPECT_EQ(id, 0);
     // Vertex 0 moved to (1, -2): the angles become 56.3, 63.4, 53.1, 74.7
     // and 112.4 deg at vertices 1, 2, 3, 4, 0, so edge 4 scores 74.7 deg.
-    P[0][0] = 1; P[0][1] = -2;
+    P[0][0] = 1;
+    P[0][1] = -2;
     EXPECT_NEAR(MaxWinId(P, 5, &id), 74.74488129694281 * M_PI / 180, 1e-12);
     EXPECT_EQ(id, 4);
     clearMatrix(P, 5);
@@ -214,4 +258,4 @@ TEST(Geometry, MaxWinIdPicksEdgeWithLargestEndAngles)
     EXPECT_EQ(id, 0);
 }
 
-} // namespace
+}  // namespace

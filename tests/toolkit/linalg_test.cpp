@@ -19,7 +19,8 @@ struct Mat {
     int rows, cols;
     Matrix M;
     Mat(int r, int c) : rows(r), cols(c), M(isMatrix(r, c)) {}
-    explicit Mat(const Rows &data) : Mat(static_cast<int>(data.size()), data.empty() ? 0 : static_cast<int>(data[0].size()))
+    explicit Mat(const Rows &data)
+        : Mat(static_cast<int>(data.size()), data.empty() ? 0 : static_cast<int>(data[0].size()))
     {
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j) M[i][j] = data[i][j];
@@ -88,7 +89,9 @@ void expectMoorePenrose(const Mat &A, const Mat &X, double tol)
 
 TEST_F(LinearAlgebra, PinvMoorePenroseOnFullRankShapes)
 {
-    struct Shape { int m, n; };
+    struct Shape {
+        int m, n;
+    };
     for (const Shape &s : {Shape{4, 4}, {3, 5}, {5, 3}, {1, 4}, {6, 1}, {9, 9}}) {
         Mat A(s.m, s.n), X(s.n, s.m);
         fillRandom(A, 17 + s.m * 10 + s.n);
@@ -114,7 +117,7 @@ TEST_F(LinearAlgebra, PinvEdgeCases)
         EXPECT_LT(maxDiff(X, I), 1e-15);
     }
     {
-        Mat A({{1, 0}, {0, 1e-20}}), X(2, 2);   // relative threshold 1e-16
+        Mat A({{1, 0}, {0, 1e-20}}), X(2, 2);  // relative threshold 1e-16
         pinv(A.M, 2, 2, X.M);
         EXPECT_NEAR(X[0][0], 1, 1e-15);
         EXPECT_EQ(X[1][1], 0);
@@ -147,7 +150,7 @@ TEST_F(LinearAlgebra, PinvEdgeCases)
         EXPECT_LT(maxDiff(*AXA, A), 1e-13);
     }
     {
-        Mat A(0, 3), X(3, 0);   // empty: returns at once
+        Mat A(0, 3), X(3, 0);  // empty: returns at once
         pinv(A.M, 0, 3, X.M);
         pinv(X.M, 3, 0, A.M);
     }
@@ -158,14 +161,16 @@ TEST_F(LinearAlgebra, PinvEdgeCases)
 // 1e-300), every other one relative to it (strictly above 1e-16).
 TEST_F(LinearAlgebra, PinvCutsOnDiagonalMatrices)
 {
-    struct Case { double d0, d1, x0, x1; };
+    struct Case {
+        double d0, d1, x0, x1;
+    };
     const Case cases[] = {
-        {1, 2e-16, 1, 1 / 2e-16},          // just above the relative cut
-        {1, 1e-16, 1, 0},                  // on it: cut (strict test)
+        {1, 2e-16, 1, 1 / 2e-16},  // just above the relative cut
+        {1, 1e-16, 1, 0},  // on it: cut (strict test)
         {2, 2e-16, 0.5, 0},
-        {1e-20, 1e-30, 1e20, 1e30},        // relative, not absolute: tiny values stay
+        {1e-20, 1e-30, 1e20, 1e30},  // relative, not absolute: tiny values stay
         {-3, 0, -1.0 / 3, 0},
-        {2e-16, 1, 1 / 2e-16, 1},          // the larger value sets the scale wherever it stands
+        {2e-16, 1, 1 / 2e-16, 1},  // the larger value sets the scale wherever it stands
         {1e-16, 1, 0, 1},
     };
     for (const Case &c : cases) {
@@ -190,14 +195,16 @@ TEST_F(LinearAlgebra, PinvCutsOnDiagonalMatrices)
 
 TEST_F(LinearAlgebra, SvdReconstructsWithOrthogonalFactors)
 {
-    struct Shape { int m, n; };
+    struct Shape {
+        int m, n;
+    };
     for (const Shape &s : {Shape{3, 3}, {5, 2}, {2, 6}}) {
         Mat A(s.m, s.n), U(s.m, s.m), V(s.n, s.n);
         fillRandom(A, 3 + s.m + 7 * s.n);
         const int k = std::min(s.m, s.n);
         std::vector<double> sv(k + 1, -1.0);
         SVD(s.m, s.n, U.M, sv.data(), V.M, A.M, 1);
-        EXPECT_EQ(sv[k], -1.0);   // only min(m, n) values written
+        EXPECT_EQ(sv[k], -1.0);  // only min(m, n) values written
         for (int i = 0; i + 1 < k; ++i) EXPECT_GE(sv[i], sv[i + 1]);
         // A = U diag(s) V^T
         for (int i = 0; i < s.m; ++i)
@@ -251,7 +258,7 @@ TEST_F(LinearAlgebra, RankCounts)
     EXPECT_EQ(rank(3, 3, Z.M), 0);
     Mat D({{1, 0, 0}, {0, 0.6, 0}, {0, 0, 0.4}});
     EXPECT_EQ(rankEps(3, 3, D.M, 0.5), 2);
-    EXPECT_EQ(rankEps(3, 3, D.M, 0.6), 1);   // strict
+    EXPECT_EQ(rankEps(3, 3, D.M, 0.6), 1);  // strict
     EXPECT_EQ(rankEps(3, 3, D.M, 0.0), 3);
     Mat E(0, 3);
     EXPECT_EQ(rank(0, 3, E.M), 0);
@@ -270,7 +277,7 @@ TEST_F(LinearAlgebra, LinearSolve)
         EXPECT_NEAR(x[i], xTrue[i], 1e-14);
         EXPECT_EQ(b[i], bCopy[i]);
     }
-    EXPECT_EQ(A[0][1], -2);   // input untouched
+    EXPECT_EQ(A[0][1], -2);  // input untouched
     // exactly singular: x receives b
     Mat S({{1, 2}, {2, 4}});
     double bs[] = {3, 5}, xs[2];
@@ -301,8 +308,7 @@ TEST_F(LinearAlgebra, LeastSquaresSingleRightHandSide)
         LeastSauqres(A.M, x.data(), b.data(), 12, 4, r.data());
         VekMat(12, 4, r.data(), A.M, atr.data());
         for (double v : atr) EXPECT_NEAR(v, 0.0, 1e-13);
-        for (int i = 0; i < 12; ++i)
-            EXPECT_NEAR(r[i], b[i] - Skalarprod(4, A[i], x.data()), 1e-15);
+        for (int i = 0; i < 12; ++i) EXPECT_NEAR(r[i], b[i] - Skalarprod(4, A[i], x.data()), 1e-15);
     }
     {
         // m < n: the minimum-norm solution, x = pinv(A) b, and r = 0
@@ -336,7 +342,9 @@ TEST_F(LinearAlgebra, LeastSquaresSeveralRightHandSides)
         Mat A(m, 3), B(m, 2), X(3, 2);
         for (int i = 0; i < m; ++i) {
             const double z = i / 5.0;
-            A[i][0] = 1; A[i][1] = z; A[i][2] = z * z;
+            A[i][0] = 1;
+            A[i][1] = z;
+            A[i][2] = z * z;
             B[i][0] = 2 - z + 0.5 * z * z;
             B[i][1] = -1 + 3 * z;
         }
@@ -364,9 +372,8 @@ TEST_F(LinearAlgebra, LeastSquaresSeveralRightHandSides)
         LeastSauqresN(A.M, X.M, B.M, 2, 3, 2);
         pinv(A.M, 2, 3, P.M);
         for (int j = 0; j < 3; ++j)
-            for (int c = 0; c < 2; ++c)
-                EXPECT_NEAR(X[j][c], P[j][0] * B[0][c] + P[j][1] * B[1][c], 1e-14);
-        EXPECT_EQ(B[0][0], 6);   // inputs untouched
+            for (int c = 0; c < 2; ++c) EXPECT_NEAR(X[j][c], P[j][0] * B[0][c] + P[j][1] * B[1][c], 1e-14);
+        EXPECT_EQ(B[0][0], 6);  // inputs untouched
         EXPECT_EQ(A[0][2], 3);
     }
     {
@@ -414,4 +421,4 @@ TEST(NonFiniteInput, DecompositionsWarnAndReturnNaN)
     EXPECT_EQ(chdir(cwd.c_str()), 0);
 }
 
-} // namespace
+}  // namespace

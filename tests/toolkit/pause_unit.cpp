@@ -2,4 +2,7 @@
 // toolkit routine keeps its public name.
 #include "mathtools.h"
 
-void callToolkitPause() { pause(); }
+void callToolkitPause()
+{
+    pause();
+}

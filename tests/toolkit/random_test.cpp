@@ -15,13 +15,19 @@ namespace {
 static_assert(RAND_MAX == 2147483647, "the scripted values below assume glibc's RAND_MAX");
 
 // Uniform value as randn forms it (single precision).
-double uniformOf(int r) { return static_cast<float>(r) / static_cast<float>(RAND_MAX); }
-double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+double uniformOf(int r)
+{
+    return static_cast<float>(r) / static_cast<float>(RAND_MAX);
+}
+double normalCdf(double x)
+{
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
 
 TEST(Randn, ScriptedDrawsGiveNormalQuantiles)
 {
     {
-        ScriptedGenerator g({1 << 30});   // u = 0.5 exactly: first step is 0
+        ScriptedGenerator g({1 << 30});  // u = 0.5 exactly: first step is 0
         EXPECT_EQ(randn(), 0.0);
         EXPECT_EQ(ScriptedGenerator::draws(), 1u);
     }
@@ -30,7 +36,7 @@ TEST(Randn, ScriptedDrawsGiveNormalQuantiles)
         EXPECT_NEAR(randn(), 1.959964, 1e-5);
     }
     {
-        ScriptedGenerator g({0});         // u = 0: Newton walks down until erf rounds to -1
+        ScriptedGenerator g({0});  // u = 0: Newton walks down until erf rounds to -1
         const double x = randn();
         EXPECT_TRUE(std::isfinite(x));
         EXPECT_LT(x, -8.0);
@@ -156,4 +162,4 @@ TEST(RandPerm, EveryOrderOfThreeOccurs)
     EXPECT_EQ(seen.size(), 6u);
 }
 
-} // namespace
+}  // namespace

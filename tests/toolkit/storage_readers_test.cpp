@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-void callToolkitPause();   // pause_unit.cpp (kept apart from <unistd.h>)
+void callToolkitPause();  // pause_unit.cpp (kept apart from <unistd.h>)
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(Storage, CreatorsAreZeroFilledAndClearersZeroInPlace)
             M[i][j] = i + 10.0 * j + 1;
         }
     double *row1 = M[1];
-    clearMat(2, 3, M);   // only the leading 2 x 3 block
+    clearMat(2, 3, M);  // only the leading 2 x 3 block
     EXPECT_EQ(M[1], row1);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j)
@@ -84,12 +84,15 @@ protected:
 TEST_F(Readers, MatrixTakesValuesRowMajorIgnoringLineStructure)
 {
     const std::string p = file("1 2 3\n4\t5   6\n");
-    struct Case { int rows, cols; std::vector<double> expect; };
+    struct Case {
+        int rows, cols;
+        std::vector<double> expect;
+    };
     const Case cases[] = {
         {2, 3, {1, 2, 3, 4, 5, 6}},
         {3, 2, {1, 2, 3, 4, 5, 6}},
         {1, 4, {1, 2, 3, 4}},
-        {3, 3, {1, 2, 3, 4, 5, 6, -1, -1, -1}},   // short file: the rest keeps its value
+        {3, 3, {1, 2, 3, 4, 5, 6, -1, -1, -1}},  // short file: the rest keeps its value
     };
     for (const Case &c : cases) {
         Matrix M = isMatrix(c.rows, c.cols);
@@ -105,11 +108,15 @@ TEST_F(Readers, MatrixTakesValuesRowMajorIgnoringLineStructure)
 
 TEST_F(Readers, VectorReadsWithFormattedInputRules)
 {
-    struct Case { const char *content; int n; std::vector<double> expect; };
+    struct Case {
+        const char *content;
+        int n;
+        std::vector<double> expect;
+    };
     const Case cases[] = {
         {"7.5 8.25", 4, {7.5, 8.25, 0, 0}},
-        {"1 x 3", 3, {1, 0, 0}},                     // a bad token stops every later read
-        {"1,5 2", 3, {1, 0, 0}},                     // leading number, then the rest fails
+        {"1 x 3", 3, {1, 0, 0}},  // a bad token stops every later read
+        {"1,5 2", 3, {1, 0, 0}},  // leading number, then the rest fails
         {"-2.5e-3\n+4E2 0x10 ", 3, {-2.5e-3, 400, 16}},
         {"inf -inf", 2, {INFINITY, -INFINITY}},
         {"", 2, {0, 0}},
@@ -128,13 +135,14 @@ TEST_F(Readers, VectorReadsWithFormattedInputRules)
 
 TEST_F(Readers, IntegerVectorReadsDecimalIntegers)
 {
-    struct Case { const char *content; int n; std::vector<int> expect; };
+    struct Case {
+        const char *content;
+        int n;
+        std::vector<int> expect;
+    };
     const Case cases[] = {
-        {"4 9 12", 3, {4, 9, 12}},
-        {"4.0 9", 3, {4, 0, 0}},
-        {"-3\n+8", 2, {-3, 8}},
-        {"5", 3, {5, 0, 0}},
-        {"08 0x1A 5", 3, {8, 0, 0}},   // decimal only: 08 is 8; 0x1A yields 0 and stops at x
+        {"4 9 12", 3, {4, 9, 12}}, {"4.0 9", 3, {4, 0, 0}},     {"-3\n+8", 2, {-3, 8}},
+        {"5", 3, {5, 0, 0}},       {"08 0x1A 5", 3, {8, 0, 0}},  // decimal only: 08 is 8; 0x1A yields 0 and stops at x
     };
     for (const Case &c : cases) {
         VectorInt v = isVectorInt(c.n);
@@ -187,12 +195,11 @@ TEST_F(MissingFile, AppendsOneWarningLineAndExitsWithStatusOne)
     EXPECT_EXIT(getVectorI("wrap/../wrap/x y.txt", 2, k), ::testing::ExitedWithCode(1), "");
     // a zero count still needs the file
     EXPECT_EXIT(getVector("wrap/none.txt", 0, v), ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(w.read("wrap/AFScomputation.log"),
-              "% header line\n% second line\n"
-              "% Warning: There is no file: wrap/R.txt.\n"
-              "% Warning: There is no file: wrap/L.txt.\n"
-              "% Warning: There is no file: wrap/../wrap/x y.txt.\n"
-              "% Warning: There is no file: wrap/none.txt.\n");
+    EXPECT_EQ(w.read("wrap/AFScomputation.log"), "% header line\n% second line\n"
+                                                 "% Warning: There is no file: wrap/R.txt.\n"
+                                                 "% Warning: There is no file: wrap/L.txt.\n"
+                                                 "% Warning: There is no file: wrap/../wrap/x y.txt.\n"
+                                                 "% Warning: There is no file: wrap/none.txt.\n");
     free(v);
     free(k);
     clearMatrix(M, 2);
@@ -214,18 +221,20 @@ TEST_F(MissingFile, NoWrapFolderStillExitsWithStatusOneAndPrintsNothing)
 TEST(Printers, FormatsAndEmptyShapes)
 {
     Matrix M = isMatrix(2, 2);
-    M[0][0] = 1.5; M[0][1] = -2; M[1][0] = 1.0 / 3; M[1][1] = 100;
+    M[0][0] = 1.5;
+    M[0][1] = -2;
+    M[1][0] = 1.0 / 3;
+    M[1][1] = 100;
     Vector v = isVector(2);
-    v[0] = 0.125; v[1] = -7;
+    v[0] = 0.125;
+    v[1] = -7;
 
     testing::internal::CaptureStdout();
     Matout(2, 2, M);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  1.5000  -2.0000 \n  0.3333 100.0000 \n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  1.5000  -2.0000 \n  0.3333 100.0000 \n\n");
     testing::internal::CaptureStdout();
     Matoutlong(1, 2, M);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  1.500000000000  -2.000000000000 \n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  1.500000000000  -2.000000000000 \n\n");
     testing::internal::CaptureStdout();
     Vekout(2, v);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  0.1250\n -7.0000\n\n");
@@ -242,4 +251,4 @@ TEST(Printers, FormatsAndEmptyShapes)
     free(v);
 }
 
-} // namespace
+}  // namespace
