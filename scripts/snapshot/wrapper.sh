@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Stands in for one program while outputs are recorded (see snapshot.sh).
+# Runs the real program with the fixed calendar time and files what it wrote
+# under a key made of the program, its arguments and every file of the
+# working folder before the run.
+set -u
+name="@NAME@"
+real="$(dirname "$0")/.$name.real"
+snap="${AFS_SNAPSHOT_DIR:?AFS_SNAPSHOT_DIR is not set}"
+
+listing() {
+    find . -type f ! -name .stdout ! -name .stderr -print0 | LC_ALL=C sort -z | xargs -0r sha1sum
+}
+before="$(listing)"
+key="$({ echo "$name"; printf '%s\n' "$@"; echo "$before"; } | sha1sum | cut -c1-20)"
+tmp="$(mktemp -d "$snap/tmp.XXXXXX")"
+LD_PRELOAD="$snap/fixed_time.so" "$real" "$@" >"$tmp/stdout" 2>"$tmp/stderr"
+status=$?
+cat "$tmp/stdout"
+cat "$tmp/stderr" >&2
+
+{ echo "$name"; printf 'arg %s\n' "$@"; } >"$tmp/command"
+echo "$status" >"$tmp/status"
+after="$(listing)"
+# Every file that is new or changed; timing records only by their presence.
+mkdir -p "$tmp/files"
+comm -13 <(echo "$before") <(echo "$after") | while read -r _ f; do
+    dest="$tmp/files/${f#./}"
+    mkdir -p "$(dirname "$dest")"
+    case "$(basename "$f")" in
+    tim.txt | timPLA.txt) echo "timing record" >"$dest" ;;
+    *) cp "$f" "$dest" ;;
+    esac
+done
+comm -23 <(echo "$before" | awk '{print $2}') <(echo "$after" | awk '{print $2}') >"$tmp/removed"
+
+if ! mv -T "$tmp" "$snap/runs/$key" 2>/dev/null; then
+    # Same inputs seen before: the outputs must agree.
+    if ! diff -r -q "$tmp" "$snap/runs/$key" >/dev/null; then
+        echo "$key" >>"$snap/nondeterministic"
+    fi
+    rm -rf "$tmp"
+fi
+exit "$status"
