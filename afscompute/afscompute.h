@@ -13,6 +13,7 @@
 #include <string>
 
 #include "mathtools.h"
+#include "sizelimits.h"
 #include "nl2sol.h"
 
 // ------------------------------------------------------------------ parameters
@@ -53,13 +54,7 @@ void appendRunLog(const programFiles &files, const char *format, ...) __attribut
 // Appends text as it stands (no prefix, no formatting) to files.runLog.
 void appendRunLogText(const programFiles &files, const std::string &text);
 
-// Sizes beyond these cannot be stored or indexed by the programs' arrays.
-namespace afs_limits {
-constexpr long long kMaxSize = 10000000;  // spectra, channels
-constexpr long long kMaxComponents = 100;
-constexpr long long kMaxEdges = 1000000;
-constexpr long long kMaxSolverArray = 1LL << 28;  // entries of the solver's real array
-}  // namespace afs_limits
+namespace afs_limits = size_limits;
 
 // Opens files.runLog for appending through `logfile` (null when it cannot be
 // opened); closeRunLog closes it again.

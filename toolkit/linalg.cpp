@@ -6,7 +6,7 @@
 // Kept in an object file of its own, so that programs that do not use these
 // routines link the toolkit without LAPACK.
 #include "mathtools.h"
-#include "warnlog.h"
+#include "runlog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ void dgelss_(const int *m, const int *n, const int *nrhs, double *a, const int *
 
 namespace {
 
-constexpr const char *kSvdFailed = "%% Warning: Computation of the SVD failed.\n";
+constexpr const char *kSvdFailed = "% Warning: Computation of the SVD failed.\n";
 
 // Zero-filled scratch array of count elements (element (i, j) of an m-row
 // column-major matrix at i + j*m).
@@ -74,7 +74,7 @@ void SVD(int m, int n, Matrix U, Vector s, Matrix V, Matrix A, int flag)
     }
     if (!allFinite(A, m, n)) {
         // No decomposition exists: report it and return not-a-number values.
-        toolkit_detail::appendWarning(kSvdFailed);
+        runlog::appendText(runlog::kWarningLog, kSvdFailed);
         const double fill = (flag == 1) ? kNaN : 0.0;
         for (int i = 0; i < mn; ++i) s[i] = kNaN;
         for (int i = 0; i < m; ++i)
@@ -92,7 +92,7 @@ void SVD(int m, int n, Matrix U, Vector s, Matrix V, Matrix A, int flag)
     int info = 0;
     dgesvd_(&job, &job, &m, &n, a.data(), &m, s, u.data(), &m, vt.data(), &n, work.data(), &lwork, &info, 1,
             1);
-    if (info != 0) toolkit_detail::appendWarning(kSvdFailed);
+    if (info != 0) runlog::appendText(runlog::kWarningLog, kSvdFailed);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) U[i][j] = u[i + static_cast<std::size_t>(j) * m];
     for (int i = 0; i < n; ++i)
@@ -103,7 +103,7 @@ void pinv(Matrix A, int m, int n, Matrix X)
 {
     if (m <= 0 || n <= 0) return;  // X (n x m) has no entries
     if (!allFinite(A, m, n)) {
-        toolkit_detail::appendWarning(kSvdFailed);
+        runlog::appendText(runlog::kWarningLog, kSvdFailed);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < m; ++j) X[i][j] = kNaN;
         return;
@@ -129,7 +129,7 @@ void pinv(Matrix A, int m, int n, Matrix X)
     const char job = 'S';
     dgesvd_(&job, &job, &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &n, work.data(), &lwork,
             &info, 1, 1);
-    if (info != 0) toolkit_detail::appendWarning(kSvdFailed);
+    if (info != 0) runlog::appendText(runlog::kWarningLog, kSvdFailed);
 
     // Invert the singular values: absolute cut for the largest, relative
     // cut (1e-16 of the largest) for the others.

@@ -1,23 +1,10 @@
 // Text readers, printers, the empty routine `pause` and the shared warning
 // log. (No <unistd.h> here: its pause() would clash with the toolkit's.)
 #include "mathtools.h"
-#include "warnlog.h"
+#include "runlog.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace toolkit_detail {
-
-void appendWarning(const char *format, const char *arg)
-{
-    logfile = std::fopen(kWarningLog, "a");
-    if (!logfile) return;
-    std::fprintf(logfile, format, arg);
-    std::fclose(logfile);
-    logfile = nullptr;
-}
-
-}  // namespace toolkit_detail
 
 namespace {
 
@@ -26,10 +13,7 @@ namespace {
 FILE *openInput(const char *path)
 {
     FILE *f = std::fopen(path, "r");
-    if (!f) {
-        toolkit_detail::appendWarning("%% Warning: There is no file: %s.\n", path);
-        std::exit(1);
-    }
+    if (!f) runlog::failMissingFile(path);
     return f;
 }
 

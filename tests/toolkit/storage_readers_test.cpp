@@ -205,13 +205,15 @@ TEST_F(MissingFile, AppendsOneWarningLineAndExitsWithStatusOne)
     clearMatrix(M, 2);
 }
 
-TEST_F(MissingFile, NoWrapFolderStillExitsWithStatusOneAndPrintsNothing)
+TEST_F(MissingFile, NoWrapFolderExitsWithStatusOneAndSaysSoOnStandardError)
 {
     e2e::WorkFolder w("");
     ASSERT_EQ(chdir(w.root().c_str()), 0);
     Vector v = isVector(1);
-    // the regular expression on standard error is empty: nothing is printed
-    EXPECT_EXIT({ getVector("wrap/R.txt", 1, v); }, ::testing::ExitedWithCode(1), "^$");
+    // the log cannot be opened: the warning goes to standard error instead
+    EXPECT_EXIT({ getVector("wrap/R.txt", 1, v); }, ::testing::ExitedWithCode(1),
+                "The run log wrap/AFScomputation.log cannot be written\\.\n"
+                "% Warning: There is no file: wrap/R.txt\\.");
     EXPECT_FALSE(w.exists("wrap"));
     free(v);
 }

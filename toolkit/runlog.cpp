@@ -1,0 +1,97 @@
+// Run logs, warnings, result files and timing records.
+#include "runlog.h"
+
+#include <cstdlib>
+
+#include "mathtools.h"
+
+namespace runlog {
+
+namespace {
+
+// Closes `logfile` and resets it; true when everything written reached the file.
+bool closeLog()
+{
+    const bool written = std::ferror(logfile) == 0;
+    const bool closed = std::fclose(logfile) == 0;
+    logfile = nullptr;
+    return written && closed;
+}
+
+}  // namespace
+
+bool vappend(const char *path, const char *prefix, const char *format, va_list args)
+{
+    logfile = std::fopen(path, "a");
+    if (!logfile) return false;
+    if (prefix) std::fputs(prefix, logfile);
+    std::vfprintf(logfile, format, args);
+    return closeLog();
+}
+
+bool append(const char *path, const char *prefix, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const bool ok = vappend(path, prefix, format, args);
+    va_end(args);
+    return ok;
+}
+
+bool appendText(const char *path, const char *text)
+{
+    return append(path, nullptr, "%s", text);
+}
+
+FILE *create(const char *path)
+{
+    logfile = std::fopen(path, "w");
+    if (!logfile) {
+        std::fprintf(stderr, "Problem: The run log %s cannot be created.\n", path);
+        std::exit(1);
+    }
+    return logfile;
+}
+
+void fail(const char *path, const char *format, ...)
+{
+    va_list args, copy;
+    va_start(args, format);
+    va_copy(copy, args);
+    if (!vappend(path, nullptr, format, args)) {
+        std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
+        std::vfprintf(stderr, format, copy);
+    }
+    va_end(copy);
+    va_end(args);
+    std::exit(1);
+}
+
+void failMissingFile(const char *file, const char *logPath)
+{
+    fail(logPath, "%% Warning: There is no file: %s.\n", file);
+}
+
+FILE *openOutput(const char *path, const char *mode, const char *logPath)
+{
+    FILE *f = std::fopen(path, mode);
+    if (!f) fail(logPath, "%% Warning: The file %s cannot be written.\n", path);
+    return f;
+}
+
+void closeOutput(FILE *&f, const char *path, const char *logPath)
+{
+    const bool written = std::ferror(f) == 0;
+    const bool closed = std::fclose(f) == 0;
+    f = nullptr;
+    if (!written || !closed) fail(logPath, "%% Warning: The file %s cannot be written.\n", path);
+}
+
+void writeTiming(const char *path, double seconds, timingFormat format, const char *logPath)
+{
+    FILE *f = openOutput(path, "w", logPath);
+    std::fprintf(f, format == timingFormat::finalNewline ? "%d\n%f\n" : "%d\n%f", 1, seconds);
+    closeOutput(f, path, logPath);
+}
+
+}  // namespace runlog

@@ -1,0 +1,69 @@
+// Run logs, warnings, result files and timing records, the same way in every
+// program.
+//
+// A run log is appended to line by line: every entry opens it for appending
+// through the program-wide handle `logfile`, writes and closes it again, so
+// that the log on disk is complete whenever the program stops. A run that
+// cannot go on leaves one warning line in its log and ends with status 1;
+// a result, record or timing file that cannot be created or written is such
+// a failure (the front end would otherwise read the previous run's files as
+// new), and so is a run log that cannot be opened, which is said on standard
+// error instead.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace runlog {
+
+// The log that receives the toolkit's warnings and, in every program, the
+// warnings of bad input.
+constexpr const char *kWarningLog = "wrap/AFScomputation.log";
+
+// Line prefix of the logs' header, message and warning lines, as printed.
+constexpr const char *kLinePrefix = "% ";
+
+// Appends prefix (written as it stands; null for none) and the formatted
+// text to the log at path. True when the log could be opened and the whole
+// text was written and closed; false otherwise (nothing is reported).
+bool append(const char *path, const char *prefix, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+bool vappend(const char *path, const char *prefix, const char *format, va_list args);
+
+// Appends text as it stands to the log at path.
+bool appendText(const char *path, const char *text);
+
+// Creates (empties) the log at path through `logfile` and returns the open
+// handle; a log that cannot be created is said on standard error and ends
+// the run with status 1.
+FILE *create(const char *path);
+
+// Appends the formatted warning line to the log at path and ends the run
+// with status 1. The text is written as formatted (it carries its own "% "
+// or other prefix and its line end). When the log cannot be written the
+// text goes to standard error instead.
+[[noreturn]] void fail(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// The warning of a missing input file: "% Warning: There is no file: <path>."
+// in the log at logPath, then status 1.
+[[noreturn]] void failMissingFile(const char *file, const char *logPath = kWarningLog);
+
+// Opens a result, record or timing file; one that cannot be opened ends the
+// run with "% Warning: The file <path> cannot be written." in the log at
+// logPath and status 1.
+FILE *openOutput(const char *path, const char *mode, const char *logPath = kWarningLog);
+
+// Closes a file opened with openOutput and sets the handle to null; a write
+// error on it or a failed close ends the run as openOutput does.
+void closeOutput(FILE *&f, const char *path, const char *logPath = kWarningLog);
+
+// Shapes of the timing record: "%d\n%f" (the AFS programs) and "%d\n%f\n"
+// (the profile and baseline programs).
+enum class timingFormat { noFinalNewline, finalNewline };
+
+// Writes the timing record (the number 1 and the processor seconds) to path,
+// through openOutput and closeOutput.
+void writeTiming(const char *path, double seconds, timingFormat format,
+                 const char *logPath = kWarningLog);
+
+}  // namespace runlog
