@@ -6,66 +6,19 @@
 #include <utility>
 #include <vector>
 
-using bounds_detail::boundRun;
-using bounds_detail::closePolygon;
 using bounds_detail::writeHeader;
 using bounds_detail::writeRows;
 
-int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
-              int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
-              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
-              int *noIntersection, VectorInt excludedEdges, const programFiles &files,
-              const pointOperations &ops)
+double afscomputeFirstRowRatio(const double *vertex, int k, int n, const int *, const double *urparm)
 {
-    const int J = 3 * (k + n);
-    const double negA = urparm[J + 1];
-    const int count = boundRun(2, k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t,
-                               startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains, stepValues,
-                               bisections, excludedEdges, files, ops);
-    if (count < 1) {
-        writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
-        return count;
-    }
-
-    // Ratio of the smallest to the largest entry of the first row of A at
-    // every vertex.
     const double *R = urparm + 3 * k;
-    std::vector<double> ratio(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (int j = 0; j < n; ++j) {
-            const double a = R[3 * j] + vertices[i][0] * R[3 * j + 1] + vertices[i][1] * R[3 * j + 2];
-            lo = doubmin(lo, a);
-            hi = doubmax(hi, a);
-        }
-        ratio[static_cast<std::size_t>(i)] = lo / hi;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (int j = 0; j < n; ++j) {
+        const double a = R[3 * j] + vertex[0] * R[3 * j + 1] + vertex[1] * R[3 * j + 2];
+        lo = doubmin(lo, a);
+        hi = doubmax(hi, a);
     }
-    int iMin = 0;
-    const double rMin = MinVecId(ratio.data(), count, &iMin);
-    *noIntersection = (rMin >= negA - 1e-14) ? 1 : 0;
-
-    // Rotate to start at vertex iMin.
-    std::vector<double> xs(static_cast<std::size_t>(count)), ys(xs.size());
-    for (int j = 0; j < count; ++j) {
-        const int from = mod(iMin + j, count);
-        xs[static_cast<std::size_t>(j)] = vertices[from][0];
-        ys[static_cast<std::size_t>(j)] = vertices[from][1];
-    }
-    for (int j = 0; j < count; ++j) {
-        vertices[j][0] = xs[static_cast<std::size_t>(j)];
-        vertices[j][1] = ys[static_cast<std::size_t>(j)];
-    }
-    closePolygon(vertices, count);
-
-    writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
-
-    // Reverse: row m takes row count - m.
-    for (int m = 0, e = count; m < e; ++m, --e) {
-        double *tmp = vertices[m];
-        vertices[m] = vertices[e];
-        vertices[e] = tmp;
-    }
-    return count;
+    return lo / hi;
 }
 
 void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections, int type)
@@ -142,8 +95,9 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
                      int endFlag, const programFiles &files)
 {
     // Crossing store: grows to what the two polygons give.
-    const crossingSet c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
+    crossingSet c = computeCrossings(outerCopy, nOut, innerCopy, nInn);
     const int nc = c.size();
+    if (nc > 5) pairCrossings(c, innerCopy, nOut);
     const int capacity = imax(imax(nOut, nInn), imax(nc, 1));
     Matrix crossings = isMatrix(capacity, 2);
     VectorInt outerEdges = isVectorInt(capacity);
@@ -167,34 +121,15 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
         }
         PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls, bisections,
                   -1, 1, endFlag, files);
+    } else if (nc / 2 == 3) {
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls, bisections,
+                  1, 1, endFlag, files);
+    } else if (nc % 2 != 0) {
+        PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls, bisections,
+                  -1, 1, endFlag, files);
     } else {
-        for (int q = 0; q < nc / 2; ++q) {
-            const int a = 2 * q, b = 2 * q + 1;
-            if (innerEdges[a] == innerEdges[b]) {
-                const double *V = innerCopy[innerEdges[a]];
-                const double da = (crossings[a][0] - V[0]) * (crossings[a][0] - V[0]) +
-                                  (crossings[a][1] - V[1]) * (crossings[a][1] - V[1]);
-                const double db = (crossings[b][0] - V[0]) * (crossings[b][0] - V[0]) +
-                                  (crossings[b][1] - V[1]) * (crossings[b][1] - V[1]);
-                if (da > db) {
-                    double *tmp = crossings[a];
-                    crossings[a] = crossings[b];
-                    crossings[b] = tmp;
-                    std::swap(outerEdges[a], outerEdges[b]);
-                    std::swap(innerEdges[a], innerEdges[b]);
-                }
-            }
-            if (outerEdges[a] < outerEdges[b]) outerEdges[a] += nOut;
-        }
-        if (nc / 2 == 3)
-            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
-                      bisections, 1, 1, endFlag, files);
-        else if (nc % 2 != 0)
-            PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
-                      bisections, -1, 1, endFlag, files);
-        else
-            PRINTNSEG(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls,
-                      bisections, 1, endFlag, nc / 2, files);
+        PRINTNSEG(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls, bisections,
+                  1, endFlag, nc / 2, files);
     }
 
     clearMatrix(crossings, capacity);

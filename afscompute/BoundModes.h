@@ -1,18 +1,8 @@
-// afscompute's modes 1 to 3: the inner-bound run, the writers of the bound
-// files, the many-piece result and the flow from the runs to the result.
+// afscompute's modes 1 to 3: the writers of the bound files, the many-piece
+// result and the flow from the runs to the result.
 #pragma once
 
 #include "Bounds.h"
-
-// Inner bound (type 2): the run of OUTER_RUN, its unknowns to
-// wrap/AFScor2.txt in build order, then the polygon rotated to start at the
-// vertex of smallest A-row ratio and reversed. noIntersection = 1 when every
-// vertex lies inside the outer bound.
-int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
-              int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
-              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
-              int *noIntersection, VectorInt excludedEdges, const programFiles &files,
-              const pointOperations &ops);
 
 // Outer-bound files (type 1: wrap/PunkteOut.txt, wrap/GewinnOut.txt,
 // wrap/FunCallsOut.txt) or inner-bound files (type 2, "Inn"); other types

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
+#include "LineAFS.h"
 #include "NewPoint.h"
 
 FILE *openOutputFile(const char *path)
@@ -69,44 +72,95 @@ void closePolygon(Matrix vertices, int count)
     vertices[count][1] = vertices[0][1];
 }
 
-// Initial triangle and inflation of one bound run; count = the start's info
-// value when no triangle was found.
-int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-             int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm,
-             double *urparm, int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
-             VectorInt excludedEdges, const programFiles &files, const pointOperations &ops)
+}  // namespace bounds_detail
+
+using bounds_detail::closePolygon;
+
+int polygonRun(int type, int lineTest, const char *startName, int k, int n, Matrix vertices, Vector lengths,
+               double stopcrit, double boundprec, int maxedges, int maxfuncalls, Vector t, Vector startPoint,
+               int *N, int *p, int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+               Vector stepValues, int *bisections, VectorInt excludedEdges, const programFiles &files,
+               const pointOperations &ops, int *limitReached)
 {
     uiparm[4] = type;
     excludedEdges[0] = 0;
+    *limitReached = 0;
     int lineFlag = 0;
     const int info = ops.StartPoints(k, n, vertices, boundprec, t, N, p, uiparm, urparm, startPoint, funcalls,
                                      unknowns, bisections, &lineFlag, ops);
-    if (info < 1) {
-        appendRunLog(files,
-                     " Warning: Startvector is not valid. Computation canceled. "
-                     "Info-value: %d.\n",
+    int count = 3;
+    if (lineTest && lineFlag == 1) {
+        int unique = 0;
+        LineAFS(k, n, vertices, boundprec, t, *p, uiparm, urparm, startPoint, funcalls, unknowns, &count,
+                bisections, &unique, ops, *ops.lineLayout);
+    } else if (info < 1) {
+        appendRunLog(files, " Warning: %s is not valid. Computation canceled. Info-value: %d.\n", startName,
                      info);
         return info;
+    } else {
+        count = inflatePolygon(k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t, N, p,
+                               uiparm, urparm, funcalls, unknowns, gains, stepValues, bisections,
+                               excludedEdges, files, ops, limitReached);
     }
-    int limitReached = 0;
-    const int count = inflatePolygon(k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t,
-                                     N, p, uiparm, urparm, funcalls, unknowns, gains, stepValues, bisections,
-                                     excludedEdges, files, ops, &limitReached);
     closePolygon(vertices, count);
     return count;
 }
-
-}  // namespace bounds_detail
 
 int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
               int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
               int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
               VectorInt excludedEdges, const programFiles &files, const pointOperations &ops)
 {
-    const int count = bounds_detail::boundRun(
-        1, k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint, N, p, uiparm,
-        urparm, funcalls, unknowns, gains, stepValues, bisections, excludedEdges, files, ops);
+    int limitReached = 0;
+    const int count = polygonRun(1, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec, maxedges,
+                                 maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains,
+                                 stepValues, bisections, excludedEdges, files, ops, &limitReached);
     writeUnknownsFile("wrap/AFScor1.txt", unknowns, count);
+    return count;
+}
+
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
+              int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
+              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+              int *noIntersection, VectorInt excludedEdges, const programFiles &files,
+              const pointOperations &ops)
+{
+    const double negA = urparm[ops.components * (k + n) + 1];
+    *noIntersection = 0;
+    int limitReached = 0;
+    const int count = polygonRun(2, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec, maxedges,
+                                 maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains,
+                                 stepValues, bisections, excludedEdges, files, ops, &limitReached);
+    if (count < 1) {
+        writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+        return count;
+    }
+
+    std::vector<double> ratio(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ratio[static_cast<std::size_t>(i)] = ops.firstRowRatio(vertices[i], k, n, uiparm, urparm);
+    int iMin = 0;
+    const double rMin = MinVecId(ratio.data(), count, &iMin);
+    *noIntersection = (rMin >= negA - 1e-14) ? 1 : 0;
+
+    // Rotate to start at vertex iMin.
+    std::vector<double> xs(static_cast<std::size_t>(count)), ys(xs.size());
+    for (int j = 0; j < count; ++j) {
+        const int from = mod(iMin + j, count);
+        xs[static_cast<std::size_t>(j)] = vertices[from][0];
+        ys[static_cast<std::size_t>(j)] = vertices[from][1];
+    }
+    for (int j = 0; j < count; ++j) {
+        vertices[j][0] = xs[static_cast<std::size_t>(j)];
+        vertices[j][1] = ys[static_cast<std::size_t>(j)];
+    }
+    closePolygon(vertices, count);
+
+    // The unknowns keep the order in which the run built the vertices.
+    writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
+
+    // Reverse: row m takes row count - m.
+    for (int m = 0, e = count; m < e; ++m, --e) std::swap(vertices[m], vertices[e]);
     return count;
 }
 
@@ -134,6 +188,29 @@ crossingSet computeCrossings(Matrix outerCopy, int nOut, Matrix innerCopy, int n
         }
     }
     return c;
+}
+
+void pairCrossings(crossingSet &c, Matrix innerCopy, int nOut)
+{
+    const int pairs = c.size() / 2;
+    for (int q = 0; q < pairs; ++q) {
+        const std::size_t a = static_cast<std::size_t>(2 * q), b = a + 1;
+        if (c.innerEdge[a] == c.innerEdge[b]) {
+            const double *V = innerCopy[c.innerEdge[a]];
+            auto d2 = [&](std::size_t i) {
+                const double dx = c.x[i] - V[0], dy = c.y[i] - V[1];
+                return dx * dx + dy * dy;
+            };
+            if (d2(a) > d2(b)) {
+                std::swap(c.x[a], c.x[b]);
+                std::swap(c.y[a], c.y[b]);
+                std::swap(c.tau[a], c.tau[b]);
+                std::swap(c.outerEdge[a], c.outerEdge[b]);
+                std::swap(c.innerEdge[a], c.innerEdge[b]);
+            }
+        }
+        if (c.outerEdge[a] < c.outerEdge[b]) c.outerEdge[a] += nOut;
+    }
 }
 
 int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges)

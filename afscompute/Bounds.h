@@ -1,7 +1,8 @@
 // The bound-run modules shared by the programs of the polygon computation:
-// the inflation loop, the outer-bound run, the crossing geometry and the
-// writer of the ring and three-piece results. (The inner-bound run and the
-// flow of modes 1 to 3 of afscompute are in BoundModes.h.)
+// the inflation loop, the polygon run (start, line test or inflation,
+// closing), the outer- and inner-bound runs, the crossing geometry and its
+// pairing, and the writer of the ring and three-piece results. (The flow of
+// modes 1 to 3 of afscompute is in BoundModes.h.)
 #pragma once
 
 #include <ctime>
@@ -20,16 +21,41 @@ int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcri
                    VectorInt excludedEdges, const programFiles &files, const pointOperations &ops,
                    int *limitReached);
 
-// Outer bound (point-test type 1) around startPoint: initial triangle, then
-// inflation steps until the stopping measure, the function-call limit or
-// the vertex limit ends the run. The polygon is left closed (row count =
-// row 0); the vertices' unknowns go to wrap/AFScor1.txt. Returns the vertex
-// count, or the start's info value (0 or -1) when no triangle was found.
-// excludedEdges is emptied first.
+// One polygon run around startPoint with point-test type `type`: the
+// initial triangle (excludedEdges emptied first: edge numbers of an earlier
+// polygon name nothing in this one), then the inflation of inflatePolygon;
+// or, when no triangle exists around the start and lineTest is 1, the line
+// test of ops (a unique point or the two ends of a line). The polygon is
+// left closed (row count = row 0) and the vertex count returned. A start
+// that gives neither ends the run with the warning "<startName> is not
+// valid" and the start's info value (0 or -1). *limitReached = 1 when the
+// function-call limit ended the inflation.
+int polygonRun(int type, int lineTest, const char *startName, int k, int n, Matrix vertices, Vector lengths,
+               double stopcrit, double boundprec, int maxedges, int maxfuncalls, Vector t, Vector startPoint,
+               int *N, int *p, int *uiparm, double *urparm, int *funcalls, Matrix unknowns, Vector gains,
+               Vector stepValues, int *bisections, VectorInt excludedEdges, const programFiles &files,
+               const pointOperations &ops, int *limitReached);
+
+// Outer bound (point-test type 1) around startPoint: the polygon run
+// without the line test; the vertices' unknowns go to wrap/AFScor1.txt.
+// Returns the vertex count, or the start's info value (0 or -1) when no
+// triangle was found.
 int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
               int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
               int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
               VectorInt excludedEdges, const programFiles &files, const pointOperations &ops);
+
+// Inner bound (type 2): the run of OUTER_RUN, its unknowns to
+// wrap/AFScor2.txt in build order, then the polygon rotated to start at the
+// vertex of smallest ops.firstRowRatio and reversed. *noIntersection = 1
+// when every vertex passes the outer bound's ratio test (ratio at least
+// negA - 1e-14), else 0; a run without a triangle leaves the polygon as it
+// is and wrap/AFScor2.txt empty.
+int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec, int maxedges,
+              int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm, double *urparm,
+              int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
+              int *noIntersection, VectorInt excludedEdges, const programFiles &files,
+              const pointOperations &ops);
 
 // Result file with case 0 (code 1: outer polygon with the inner one as a
 // hole), -1 (code -3) or 1 (code 3: three pieces between the crossings).
@@ -48,6 +74,12 @@ struct crossingSet {
 };
 crossingSet computeCrossings(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn);
 
+// Pairs the crossings (0, 1), (2, 3), ...: two crossings of one inner edge
+// are put nearer-first along it (squared distance from the edge's first
+// vertex); then the first's outer edge gains nOut when it is below the
+// second's, so that the outer walk of every pair runs upwards.
+void pairCrossings(crossingSet &c, Matrix innerCopy, int nOut);
+
 // Point count of piece p (crossing pair 2p, 2p + 1) and the piece itself
 // into rows 0.. of piece.
 int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges);
@@ -59,14 +91,6 @@ void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Mat
 void writeUnknownsFile(const char *path, Matrix unknowns, int count);
 
 namespace bounds_detail {
-
-// Initial triangle (point-test type `type`, excludedEdges emptied first)
-// and inflation of one bound run, closed; the start's info value when no
-// triangle was found (with a warning).
-int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
-             int maxedges, int maxfuncalls, Vector t, Vector startPoint, int *N, int *p, int *uiparm,
-             double *urparm, int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
-             VectorInt excludedEdges, const programFiles &files, const pointOperations &ops);
 
 // Row count = row 0 (nothing for count < 1).
 void closePolygon(Matrix vertices, int count);

@@ -38,12 +38,19 @@ void appendRunLogText(const programFiles &files, const std::string &text)
     logfile = nullptr;
 }
 
-void writeLogPrefix(FILE *f, const programFiles &files)
+std::string printedLogPrefix(const programFiles &files)
 {
+    std::string printed;
     for (const char *c = files.logPrefix; *c; ++c) {
         if (c[0] == '%' && c[1] == '%') ++c;
-        std::fputc(*c, f);
+        printed += *c;
     }
+    return printed;
+}
+
+void writeLogPrefix(FILE *f, const programFiles &files)
+{
+    std::fputs(printedLogPrefix(files).c_str(), f);
 }
 
 void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s, int maxedges,

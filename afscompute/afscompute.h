@@ -61,7 +61,9 @@ namespace afs_limits = size_limits;
 FILE *openRunLog(const programFiles &files);
 void closeRunLog();
 
-// Writes the printed form of files.logPrefix (every "%%" gives one "%").
+// The printed form of files.logPrefix (every "%%" gives one "%"), and
+// writing it.
+std::string printedLogPrefix(const programFiles &files);
 void writeLogPrefix(FILE *f, const programFiles &files);
 
 // A real number of a log row: " %4.4e   " when it is zero or positive,
@@ -124,6 +126,20 @@ typedef double (*newPointFunction)(int k, int n, Matrix vertices, int count, Vec
                                    int *removalFlag, int h, int flag, int *bisections,
                                    VectorInt excludedEdges, const pointOperations &ops);
 
+// Ratio of the smallest to the largest entry of the first row of A at a
+// vertex (x, y): the inner-bound run's measure for its first vertex and for
+// the test whether the polygon leaves the outer bound.
+typedef double (*vertexRatioFunction)(const double *vertex, int k, int n, const int *uiparm,
+                                      const double *urparm);
+
+// The ratio of afscompute (three components, R column by column in urparm
+// behind L).
+double afscomputeFirstRowRatio(const double *vertex, int k, int n, const int *uiparm, const double *urparm);
+
+// How a program lays out its line test (LineAFS.h) and afscompute's layout.
+struct lineTestLayout;
+extern const lineTestLayout afscomputeLineLayout;
+
 // The point operations a program binds for the polygon modules.
 struct pointOperations {
     isGoodFunction IsGood;
@@ -138,6 +154,13 @@ struct pointOperations {
     // rows of the initial triangle and the steps end with the unknowns.
     double marchIncrement = 0.25;
     int logUnknowns = 1;
+    // The program's model behind the polygon runs: the vertex ratio of the
+    // inner-bound run, the number of components (urparm holds components
+    // (k + n) factor entries, then negC, negA, ...), and the line test's
+    // layout.
+    vertexRatioFunction firstRowRatio = afscomputeFirstRowRatio;
+    int components = 3;
+    const lineTestLayout *lineLayout = &afscomputeLineLayout;
 };
 
 // The point operations of afscompute: IsGood, Security, StartPoints,

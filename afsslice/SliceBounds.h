@@ -2,16 +2,19 @@
 // polygon, and the segment writer of the mode-3 result.
 #pragma once
 
-#include <vector>
-
+#include "Bounds.h"
 #include "afsslice.h"
 
 namespace afsslice {
 
+// Ratio of the smallest to the largest entry of the first row of A at the
+// point of the plane with free coordinates vertex[0], vertex[1] (the vertex
+// ratio of this program's point operations).
+double firstRowRatio(const double *vertex, int k, int n, const int *uiparm, const double *urparm);
+
 // Inner bound (point-test type 2) around startPoint (free coordinates): the
-// initial triangle, inflation until the stopping measure, the function-call
-// limit or the vertex limit, the polygon closed; its unknowns (first four of
-// nine) to wrap/AFScor2.txt in build order; then the polygon rotated to start
+// shared inner-bound run on this program's run log, its unknowns (first four
+// of nine) to wrap/AFScor2.txt in build order, the polygon rotated to start
 // at its vertex of smallest first-row ratio of A and reversed.
 // *noIntersection = 1 when every vertex passes the outer-bound ratio test.
 // excludedEdges is emptied first. When no initial triangle is found the run
@@ -32,22 +35,10 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
                Matrix outerPolygon, Matrix innerPolygon, int funcalls, int bisections, int lead, int runFlag,
                int nseg);
 
-// Crossings of the closed inner polygon with the closed outer polygon, both
-// in free coordinates, numbered by inner edge and within one inner edge by
-// outer edge. Parallel edges (|det| <= 1e-10) and crossings within 1e-15 of
-// a vertex are not counted.
-struct sliceCrossings {
-    std::vector<double> free;  // 2 per crossing
-    std::vector<double> space;  // 3 per crossing
-    std::vector<int> outerEdge, innerEdge;
-    int size() const { return static_cast<int>(outerEdge.size()); }
-};
-sliceCrossings computeCrossings(Matrix outerFree, int nOut, Matrix innerFree, int nInn, Matrix outerSpace);
-
-// Pairs (0, 1), (2, 3), ...: two crossings of one inner edge are put
-// nearer-first along it (squared distance from the edge's start vertex);
-// then the first's outer edge gains nOut when it is below the second's.
-void pairCrossings(sliceCrossings &c, Matrix innerFree, int nOut);
+// The point in space of crossing i (shared computeCrossings on the
+// polygons in free coordinates, paired or not): its place on its outer edge
+// taken on the outer polygon in space (closed, nOut + 1 rows).
+void crossingInSpace(const crossingSet &c, int i, Matrix outerSpace, int nOut, double P[3]);
 
 // Mode-3 result when the inner polygon leaves the outer bound: the
 // crossings, the warning with their list when there are fewer than 6, and

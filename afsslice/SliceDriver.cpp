@@ -4,14 +4,13 @@
 #include "SliceDriver.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "Bounds.h"
-#include "LineAFS.h"
+#include "ParameterChecks.h"
 #include "SliceBounds.h"
 #include "SliceIsGood.h"
 #include "einlesen.h"
@@ -32,23 +31,10 @@ constexpr const char *kBoundColumnHeader =
     "%%  edges   select             x             y       funval         high     stopping"
     "     new area     fcls  bisec. \n";
 
-using namespace afs_limits;
-
 // Appends text (printed as it stands) to the run log.
 void logText(const std::string &text)
 {
     appendRunLogText(sliceFiles, text);
-}
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return buf;
 }
 
 // A run that cannot go on: the run log is created with the reasons, and the
@@ -67,24 +53,13 @@ int cancelRun(const std::string &lines)
 // Reasons why the parameters admit no run (empty when they are fine).
 std::string parameterProblems(int k, int n, int s, int maxedges, double boundprec)
 {
-    std::string w;
-    if (k < 1) w += format("%%%% Warning: The number of spectra (%d) is not valid.\n", k);
-    else if (k > kMaxSize) w += format("%%%% Warning: The number of spectra (%d) is too large.\n", k);
-    if (n < 1) w += format("%%%% Warning: The number of channels (%d) is not valid.\n", n);
-    else if (n > kMaxSize) w += format("%%%% Warning: The number of channels (%d) is too large.\n", n);
-    if (s != kComponents)
-        w += format("%%%% Warning: The number of components (%d) is not valid, it must be 4.\n", s);
-    if (maxedges > kMaxEdges)
-        w += format("%%%% Warning: The maximal number of edges (%d) is too large.\n", maxedges);
-    if (!(boundprec > 0) || boundprec > 1e300)
-        w += format("%%%% Warning: The boundary precision (%e) is not valid.\n", boundprec);
-    if (w.empty()) {
-        const long long u = kUnknowns;
-        const long long N = 4LL * k + 3LL * n + 16;
-        if (93 + N * (u + 3) + u * (3 * u + 33) / 2 > kMaxSolverArray)
-            w += format("%%%% Warning: The problem size (%d spectra, %d channels) is too large.\n", k, n);
-    }
-    return w;
+    parameterRules rules;
+    rules.minSize = 1;
+    rules.componentsValid = (s == kComponents);
+    rules.componentsNote = ", it must be 4";
+    rules.pointTests = 1;
+    rules.sizeByBothCounts = 1;
+    return ::parameterProblems(sliceFiles, rules, k, n, s, maxedges, boundprec);
 }
 
 void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls, double funcprec,
@@ -221,36 +196,12 @@ void mode4(sliceRun &r)
     logText("%\n% begin computation.\n");
     logText(kInflationColumnHeader);
 
-    r.uiparm[4] = 4;
-    p.excludedEdges[0] = 0;
-    int lineFlag = 0;
-    const int info = sliceOperations.StartPoints(r.k, r.n, V, r.boundprec, r.t, &r.N, &r.u, r.uiparm,
-                                                 r.urparm, r.T0inn, &r.counters.funcalls, p.unknowns,
-                                                 &r.counters.bisections, &lineFlag, sliceOperations);
-    int count = 3;
-    int endFlag = 1;
-    if (lineFlag == 1) {
-        // No triangle around the start point: a unique point or a line.
-        int unique = 0;
-        LineAFS(r.k, r.n, V, r.boundprec, r.t, r.u, r.uiparm, r.urparm, r.T0inn, &r.counters.funcalls,
-                p.unknowns, &count, &r.counters.bisections, &unique, sliceOperations, sliceLineLayout);
-        V[count][0] = V[0][0];
-        V[count][1] = V[0][1];
-    } else if (info < 1) {
-        logText(format("%% Warning: Startvector is not valid. Computation canceled. "
-                       "Info-value: %d.\n",
-                       info));
-        count = info;
-    } else {
-        int limitReached = 0;
-        count = inflatePolygon(r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec, r.maxedges, r.maxfuncalls,
-                               r.t, &r.N, &r.u, r.uiparm, r.urparm, &r.counters.funcalls, p.unknowns, p.gains,
-                               p.stepValues, &r.counters.bisections, p.excludedEdges, sliceMode4Files,
-                               sliceOperations, &limitReached);
-        if (limitReached) endFlag = -2;
-        V[count][0] = V[0][0];
-        V[count][1] = V[0][1];
-    }
+    int limitReached = 0;
+    const int count = polygonRun(
+        4, 1, "Startvector", r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec, r.maxedges, r.maxfuncalls, r.t,
+        r.T0inn, &r.N, &r.u, r.uiparm, r.urparm, &r.counters.funcalls, p.unknowns, p.gains, p.stepValues,
+        &r.counters.bisections, p.excludedEdges, sliceMode4Files, sliceOperations, &limitReached);
+    const int endFlag = limitReached ? -2 : 1;
 
     tempfile = openOutputFile(sliceFiles.resultFile);
     std::fprintf(tempfile, "%d %d %d\n", 1, endFlag, r.counters.funcalls);
@@ -261,7 +212,7 @@ void mode4(sliceRun &r)
 
 }  // namespace
 
-int sliceMain(int argc, char **argv)
+int run(int argc, char **argv)
 {
     int mode = 0;
     if (argc < 2 || std::sscanf(argv[1], "%i", &mode) != 1 || (mode != 1 && mode != 3 && mode != 4)) {
@@ -304,8 +255,8 @@ int sliceMain(int argc, char **argv)
     ::packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     int status = 0;
     if (!planeConfiguration(plane, uiparm + kFirstFree)) {
-        status = cancelRun(format("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n", plane[0],
-                                  plane[1], plane[2], plane[3]));
+        status = cancelRun(formatted("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n", plane[0],
+                                     plane[1], plane[2], plane[3]));
     } else {
         reduceToFree(uiparm + kFirstFree, T0out);
         reduceToFree(uiparm + kFirstFree, T0inn);
@@ -318,7 +269,7 @@ int sliceMain(int argc, char **argv)
         writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA, plane,
                        uiparm + kFirstFree, T0out, T0inn);
         if (edgesRead <= 2)
-            logText(format("%%%% Warning: Value for max edges is set from %d to 3.\n", edgesRead));
+            logText(formatted("%%%% Warning: Value for max edges is set from %d to 3.\n", edgesRead));
 
         getMatrix("wrap/InitTPLA.txt", s, s, T);
         for (int c = 1, m = 0; c < s; ++c)

@@ -12,6 +12,6 @@ namespace afsslice {
 void einlesenMAT(int k, int n, int s, Matrix L, Matrix R, Vector plane, int mode);
 
 // The whole program run; returns the exit status.
-int sliceMain(int argc, char **argv);
+int run(int argc, char **argv);
 
 }  // namespace afsslice

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "NewPoint.h"
+#include "SliceBounds.h"
 #include "SliceIsGood.h"
 #include "StartPoints.h"
 
@@ -39,6 +40,9 @@ const pointOperations sliceOperations = {
     &sliceFiles,
     /* marchIncrement */ 0.1,
     /* logUnknowns */ 0,
+    firstRowRatio,
+    kComponents,
+    &sliceLineLayout,
 };
 
 int planeConfiguration(const double *plane, int cfg[3])

@@ -47,8 +47,9 @@ extern const programFiles sliceFiles;
 // The same run log with a one-percent prefix (the driver's lines of mode 4).
 extern const programFiles sliceMode4Files;
 // IsGood of this program with afscompute's Security, StartPoints and
-// NewPoint, nine unknowns per vertex, march increment 0.1 and log rows
-// without the unknowns.
+// NewPoint, nine unknowns per vertex, march increment 0.1, log rows without
+// the unknowns, and the first-row ratio, four components and line layout of
+// the plane.
 extern const pointOperations sliceOperations;
 
 // Plane configuration: free coordinates cfg[0], cfg[1] and the dependent one

@@ -3,5 +3,5 @@
 
 int main(int argc, char **argv)
 {
-    return afsslice::sliceMain(argc, argv);
+    return afsslice::run(argc, argv);
 }

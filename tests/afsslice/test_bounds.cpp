@@ -157,29 +157,31 @@ TEST(SliceCrossings, PairsAreOrderedAlongTheirInnerEdge)
     // to (-1, 2) comes first after pairing.
     Poly outer(kSquare, kCfg, kPlane);
     Poly inner({{-1, 2}, {5, 2}, {5, 6}}, kCfg, kPlane);
-    afsslice::sliceCrossings c = afsslice::computeCrossings(outer.free, 4, inner.free, 3, outer.space);
+    crossingSet c = computeCrossings(outer.free, 4, inner.free, 3);
     ASSERT_EQ(4, c.size());  // edge (5, 6) -> (-1, 2) crosses the top and the left side
     EXPECT_EQ(1, c.outerEdge[0]);
     EXPECT_EQ(3, c.outerEdge[1]);
-    afsslice::pairCrossings(c, inner.free, 4);
-    EXPECT_EQ(0.0, c.free[0]);
-    EXPECT_EQ(2.0, c.free[1]);
+    pairCrossings(c, inner.free, 4);
+    EXPECT_EQ(0.0, c.x[0]);
+    EXPECT_EQ(2.0, c.y[0]);
     EXPECT_EQ(3, c.outerEdge[0]);
     EXPECT_EQ(1, c.outerEdge[1]);
     EXPECT_EQ(0, c.innerEdge[0]);
     // The points in space lie on the plane.
     for (int i = 0; i < c.size(); ++i) {
-        const double *P = &c.space[static_cast<std::size_t>(3 * i)];
+        double P[3];
+        afsslice::crossingInSpace(c, i, outer.space, 4, P);
         EXPECT_NEAR(8.0, P[0] + 2 * P[1] + 4 * P[2], 1e-13);
-        EXPECT_EQ(c.free[static_cast<std::size_t>(2 * i)], P[0]);
+        EXPECT_EQ(c.x[static_cast<std::size_t>(i)], P[0]);
     }
     // A first outer edge below the second gains nOut.
-    afsslice::sliceCrossings d;
-    d.free = {0, 0, 0, 0};
-    d.space = {0, 0, 0, 0, 0, 0};
+    crossingSet d;
+    d.x = {0, 0};
+    d.y = {0, 0};
+    d.tau = {0.5, 0.5};
     d.outerEdge = {2, 7};
     d.innerEdge = {0, 1};
-    afsslice::pairCrossings(d, inner.free, 20);
+    pairCrossings(d, inner.free, 20);
     EXPECT_EQ(22, d.outerEdge[0]);
     EXPECT_EQ(7, d.outerEdge[1]);
 }
