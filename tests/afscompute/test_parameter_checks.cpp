@@ -1,0 +1,72 @@
+// The shared parameter checks: the rules of each program select the lines,
+// the program's log prefix leads each of them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParameterChecks.h"
+
+namespace {
+
+const programFiles onePercent = {"p", "log", "%%", "r"};
+const programFiles twoPercent = {"p", "log", "%%%%", "r"};
+
+// afscompute's rules for a polygon mode and the slice's.
+const parameterRules polygonRules = {1, 1, "", 1, 0};
+const parameterRules sliceRules = {1, 1, ", it must be 4", 1, 1};
+
+struct checkCase {
+    const char *what;
+    const programFiles *files;
+    parameterRules rules;
+    int k, n, s, maxedges;
+    double boundprec;
+    const char *expected;
+};
+
+}  // namespace
+
+TEST(ParameterChecks, RulesSelectTheLinesAndThePrefixLeadsThem)
+{
+    parameterRules noComponents = sliceRules;
+    noComponents.componentsValid = 0;
+    parameterRules noPointTests = polygonRules;
+    noPointTests.minSize = 0;
+    noPointTests.pointTests = 0;
+    const checkCase cases[] = {
+        {"fine", &onePercent, polygonRules, 10, 20, 3, 100, 1e-3, ""},
+        {"sizes, edges and precision together", &onePercent, polygonRules, 0, 20000000, 3, 2000000, 0.0,
+         "% Warning: The number of spectra (0) is not valid.\n"
+         "% Warning: The number of channels (20000000) is too large.\n"
+         "% Warning: The maximal number of edges (2000000) is too large.\n"
+         "% Warning: The boundary precision (0.000000e+00) is not valid.\n"},
+        {"no smallest size without point tests", &onePercent, noPointTests, 0, 0, 2, 3, 1e-3, ""},
+        {"components with the program's note", &twoPercent, noComponents, 5, 5, 3, 3, 1e-3,
+         "%% Warning: The number of components (3) is not valid, it must be 4.\n"},
+        {"too many components", &onePercent, noPointTests, 5, 5, 101, 3, 1e-3,
+         "% Warning: The number of components (101) is too large.\n"},
+        // 6e6 spectra, 4 components: 24000019 residuals and 9 unknowns need
+        // 93 + 12 * 24000019 + 270 entries, more than 2^28.
+        {"solver array by the larger count", &onePercent, polygonRules, 6000000, 1, 4, 3, 1e-3,
+         "% Warning: The number of spectra (6000000) is too large.\n"},
+        {"solver array by both counts", &twoPercent, sliceRules, 6000000, 1, 4, 3, 1e-3,
+         "%% Warning: The problem size (6000000 spectra, 1 channels) is too large.\n"},
+        {"solver array, more channels", &onePercent, polygonRules, 1, 9000000, 4, 3, 1e-3,
+         "% Warning: The number of channels (9000000) is too large.\n"},
+        // (1 + 3e6) 100 + 10 entries of the parameter vector exceed 2^28
+        // without any point test.
+        {"parameter vector", &onePercent, noPointTests, 1, 3000000, 100, 3, 1e-3,
+         "% Warning: The number of channels (3000000) is too large.\n"},
+        {"first problems hide the size", &onePercent, polygonRules, 6000000, 1, 4, 3, -1.0,
+         "% Warning: The boundary precision (-1.000000e+00) is not valid.\n"},
+    };
+    for (const checkCase &c : cases)
+        EXPECT_EQ(c.expected, parameterProblems(*c.files, c.rules, c.k, c.n, c.s, c.maxedges, c.boundprec))
+            << c.what;
+}
+
+TEST(ParameterChecks, FormattedHasNoLengthLimit)
+{
+    const std::string wide(3000, 'x');
+    EXPECT_EQ("<" + wide + "> 7", formatted("<%s> %d", wide.c_str(), 7));
+}
