@@ -221,18 +221,12 @@ int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges)
 void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
                 Matrix outerCopy, Matrix innerCopy, Matrix piece)
 {
-    const int c0 = 2 * p, c1 = 2 * p + 1;
     int row = 0;
-    auto put = [&](const double *P) {
+    walkPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy, [&](const double *P) {
         piece[row][0] = P[0];
         piece[row][1] = P[1];
         ++row;
-    };
-    put(crossings[c0]);
-    for (int v = innerEdges[c0] + 1; v <= innerEdges[c1]; ++v) put(innerCopy[v]);
-    put(crossings[c1]);
-    for (int m = outerEdges[c1] + 1; m <= outerEdges[c0]; ++m) put(outerCopy[m >= nOut ? m - nOut : m]);
-    put(crossings[c0]);
+    });
 }
 
 namespace bounds_detail {

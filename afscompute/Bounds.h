@@ -86,6 +86,23 @@ int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges);
 void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
                 Matrix outerCopy, Matrix innerCopy, Matrix piece);
 
+// The points of piece p in their order, each handed to visit (a row of
+// crossings, innerCopy or outerCopy): crossing 2p, inner vertices
+// innerEdges[2p] + 1 .. innerEdges[2p + 1], crossing 2p + 1, outer vertices
+// outerEdges[2p + 1] + 1 .. outerEdges[2p] (h >= nOut meaning h - nOut),
+// crossing 2p again. The rows may have any number of columns.
+template <class Visit>
+void walkPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+               Matrix outerCopy, Matrix innerCopy, Visit visit)
+{
+    const int c0 = 2 * p, c1 = 2 * p + 1;
+    visit(crossings[c0]);
+    for (int v = innerEdges[c0] + 1; v <= innerEdges[c1]; ++v) visit(innerCopy[v]);
+    visit(crossings[c1]);
+    for (int h = outerEdges[c1] + 1; h <= outerEdges[c0]; ++h) visit(outerCopy[h >= nOut ? h - nOut : h]);
+    visit(crossings[c0]);
+}
+
 // Writes rows 0..count-1 of the unknowns (four columns) to path through
 // tempfileXges; nothing for count <= 0.
 void writeUnknownsFile(const char *path, Matrix unknowns, int count);

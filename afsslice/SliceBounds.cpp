@@ -46,20 +46,11 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
     tempfile = openOutputFile(sliceFiles.resultFile);
     std::fprintf(tempfile, "%d %d %d\n%d %d %d\n%d %d %d\n", lead, runFlag, nseg, funcalls, bisections, nOut,
                  nInn, 0, 0);
-    for (int g = 0; g < nseg; ++g) {
-        const int L =
-            outerEdges[2 * g] - outerEdges[2 * g + 1] + innerEdges[2 * g + 1] - innerEdges[2 * g] + 3;
-        std::fprintf(tempfile, "%d %d %d\n", L, 0, 0);
-    }
-    for (int g = 0; g < nseg; ++g) {
-        const int c0 = 2 * g, c1 = 2 * g + 1;
-        writeSpacePoint(tempfile, crossings[c0]);
-        for (int v = innerEdges[c0] + 1; v <= innerEdges[c1]; ++v) writeSpacePoint(tempfile, innerPolygon[v]);
-        writeSpacePoint(tempfile, crossings[c1]);
-        for (int h = outerEdges[c1] + 1; h <= outerEdges[c0]; ++h)
-            writeSpacePoint(tempfile, outerPolygon[h >= nOut ? h - nOut : h]);
-        writeSpacePoint(tempfile, crossings[c0]);
-    }
+    for (int g = 0; g < nseg; ++g)
+        std::fprintf(tempfile, "%d %d %d\n", pieceCount(g, innerEdges, outerEdges), 0, 0);
+    for (int g = 0; g < nseg; ++g)
+        walkPiece(g, nOut, innerEdges, outerEdges, crossings, outerPolygon, innerPolygon,
+                  [](const double *P) { writeSpacePoint(tempfile, P); });
     std::fclose(tempfile);
     tempfile = nullptr;
 }
