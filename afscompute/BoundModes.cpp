@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <utility>
-#include <vector>
 
 using bounds_detail::writeHeader;
 using bounds_detail::writeRows;

@@ -1,9 +1,7 @@
 #include "SliceBounds.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "Bounds.h"
 #include "SliceIsGood.h"

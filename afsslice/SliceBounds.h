@@ -1,5 +1,6 @@
-// Inner-bound run of the slice, the crossings of the inner and the outer
-// polygon, and the segment writer of the mode-3 result.
+// The slice's entries to the shared bound runs and crossings: its
+// inner-bound run and vertex ratio, the crossings in space, the segment
+// writer and the mode-3 result.
 #pragma once
 
 #include "Bounds.h"

@@ -311,6 +311,45 @@ TEST(OuterRun, StartOutsideItsRegionEndsTheRunWithItsInfoValue)
     clearPolygonSet(poly);
 }
 
+namespace {
+
+// An initial-triangle search that finds none and raises the line flag.
+int noTriangle(int, int, Matrix, double, Vector, int *, int *, int *, double *, Vector, int *, Matrix, int *,
+               int *lineFlag, const pointOperations &)
+{
+    *lineFlag = 1;
+    return 0;
+}
+
+}  // namespace
+
+TEST(PolygonRun, WithoutTheLineTestAStartWithoutTriangleEndsTheRunUnderItsName)
+{
+    InFolder in;
+    Problem P(kL3, kR3);
+    polygonSet poly = isPolygonSet(10, 4);
+    pointOperations ops = afscomputeOperations;
+    ops.StartPoints = noTriangle;
+    double t[4] = {0, 0, 0, 0};
+    double start[2] = {0.5, 0.5};
+    int fc = 0, bis = 0, limitReached = 7;
+    poly.excludedEdges[0] = 1;
+    poly.vertices[0][0] = 42;
+    const int count =
+        polygonRun(4, 0, "Startvector for component 2", P.k, P.n, poly.vertices, poly.lengths, 1e-3, 1e-3, 10,
+                   1000, t, start, &P.N, &P.p, P.ui, P.ur.data(), &fc, poly.unknowns, poly.gains,
+                   poly.stepValues, &bis, poly.excludedEdges, afscomputeFiles, ops, &limitReached);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(limitReached, 0);
+    EXPECT_EQ(P.ui[4], 4);
+    EXPECT_EQ(poly.excludedEdges[0], 0);
+    EXPECT_EQ(poly.vertices[0][0], 42);  // no line test, no closing
+    EXPECT_EQ(fc, 0);
+    EXPECT_EQ(in.read("wrap/AFScomputation.log"),
+              "% Warning: Startvector for component 2 is not valid. Computation canceled. Info-value: 0.\n");
+    clearPolygonSet(poly);
+}
+
 // ------------------------------------------------------------ mode 3 on regions of known shape
 
 namespace {
