@@ -18,7 +18,7 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
               const pointOperations &ops)
 {
     const int J = 3 * (k + n);
-    const double negA = urparm[J + 1];
+    const double negA = urparm[J + afs3::kNegA];
     const int count = boundRun(2, k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t,
                                startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains, stepValues,
                                bisections, excludedEdges, files, ops);

@@ -76,7 +76,7 @@ int boundRun(int type, int k, int n, Matrix vertices, Vector lengths, double sto
              double *urparm, int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
              VectorInt excludedEdges, const programFiles &files, const pointOperations &ops)
 {
-    uiparm[4] = type;
+    uiparm[afs3::kType] = type;
     excludedEdges[0] = 0;
     int lineFlag = 0;
     const int info = ops.StartPoints(k, n, vertices, boundprec, t, N, p, uiparm, urparm, startPoint, funcalls,

@@ -80,7 +80,7 @@ std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double bou
         const long long params = (1LL * k + n) * s + 10;
         const long long p = (s - 1LL) * (s - 1LL);
         const long long N = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
-        const long long LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
+        const long long LV = nl2::lvSize(N, p);
         const bool pointTests = polygonMode || (lockMode && s == 3);
         if (params > kMaxSolverArray || (pointTests && LV > kMaxSolverArray)) {
             if (k >= n) w += format("%% Warning: The number of spectra (%lld) is too large.\n", k);
@@ -130,7 +130,7 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
         t[2] = T[r1][2];
         t[3] = T[r2][2];
 
-        uiparm[4] = mode;
+        uiparm[afs3::kType] = mode;
         int lineFlag = 0;
         // Edge numbers of an earlier polygon name nothing in this one.
         poly.excludedEdges[0] = 0;
@@ -237,12 +237,12 @@ int main(int argc, char **argv)
     auto toInt = [](long long v) { return static_cast<int>(v < INT_MAX ? v : INT_MAX); };
     int p = toInt(pl);
     int N = toInt(Nl);
-    const int LIV = toInt(pl + 60);
-    const int LV = toInt(93 + Nl * (pl + 3) + pl * (3 * pl + 33) / 2);
+    const int LIV = toInt(nl2::livSize(pl));
+    const int LV = toInt(nl2::lvSize(Nl, pl));
 
-    VectorInt uiparm = isVectorInt(9);
+    VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
     const int J = (k + n) * s;
-    Vector urparm = isVector(J + 5);
+    Vector urparm = isVector(J + afs3::kPointScalars);
     Matrix L = isMatrix(k, s);
     Matrix R = isMatrix(s, n);
     Matrix T = isMatrix(s, s);
@@ -253,9 +253,9 @@ int main(int argc, char **argv)
 
     packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     packFactors(k, n, s, L, R, urparm);
-    urparm[J] = negC;
-    urparm[J + 1] = negA;
-    urparm[J + 4] = funcprec;
+    urparm[J + afs3::kNegC] = negC;
+    urparm[J + afs3::kNegA] = negA;
+    urparm[J + afs3::kFuncprec] = funcprec;
 
     if (mode > 0) {
         writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);

@@ -168,10 +168,11 @@ void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double 
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
-    const double negC = urparm[J], negA = urparm[J + 1];
-    const double T[9] = {1.0, urparm[J + 2], urparm[J + 3], 1.0, t[0], t[2], 1.0, t[1], t[3]};
+    const double negC = urparm[J + afs3::kNegC], negA = urparm[J + afs3::kNegA];
+    const double px = urparm[J + afs3::kPointX], py = urparm[J + afs3::kPointY];
+    const double T[9] = {1.0, px, py, 1.0, t[0], t[2], 1.0, t[1], t[3]};
     double Ti[9];
     pinv3(T, Ti);
     afs3::cResiduals(k, urparm, Ti, negC, r);
@@ -211,13 +212,14 @@ double squares(const std::vector<double> &r, int N)
 int lockTwoTest(double x, double y, int k, int n, int *N, int *p, int *uiparm, double *urparm, double *F)
 {
     const int J = 3 * (k + n);
-    double six[6] = {x, urparm[J + 5], urparm[J + 7], y, urparm[J + 6], urparm[J + 8]};
+    double six[6] = {x, urparm[J + afs3::kLock1X], urparm[J + afs3::kLock2X],
+                     y, urparm[J + afs3::kLock1Y], urparm[J + afs3::kLock2Y]};
     const int m = *N > 0 ? *N : 0;
     if (lockResiduals.size() < static_cast<std::size_t>(m)) lockResiduals.resize(m);
     int nf = 1;
     optimNMF(N, p, six, &nf, lockResiduals.data(), uiparm, urparm, dummy);
     *F = squares(lockResiduals, m);
-    return (*F <= 10.0 * urparm[J + 4]) ? 1 : 0;
+    return (*F <= 10.0 * urparm[J + afs3::kFuncprec]) ? 1 : 0;
 }
 
 }  // namespace
@@ -234,7 +236,7 @@ double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm, 
 double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm, double *urparm)
 {
     residualFunction f = fallback;
-    switch (uiparm[4]) {
+    switch (uiparm[afs3::kType]) {
     case 0:
         f = optimNMF;
         break;
@@ -262,15 +264,15 @@ int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int 
                       double *urparm, int retry, double *F, int *IV, double *V)
 {
     const int J = 3 * (k + n);
-    const double funcprec = urparm[J + 4];
+    const double funcprec = urparm[J + afs3::kFuncprec];
     if (type == 8) return lockTwoTest(x, y, k, n, N, p, uiparm, urparm, F);
 
     residualFunction f = optimMS;
     if (type == 5) f = optimExpert;
     if (type == 9) f = optimLine;
     if (type != 9) {
-        urparm[J + 2] = x;
-        urparm[J + 3] = y;
+        urparm[J + afs3::kPointX] = x;
+        urparm[J + afs3::kPointY] = y;
     }
     mydfault(nl2::livSize(*p), nl2::lvSize(*N, *p), IV, V, funcprec);
     nl2sno_(N, p, t, f, IV, V, uiparm, urparm, dummy);

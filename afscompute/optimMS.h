@@ -9,8 +9,8 @@
 #include "mathtools.h"
 #include "nl2sol.h"
 
-// Residual function of a point (x, y) (read from urparm[J + 2], urparm[J + 3],
-// J = 3(k + n)) over the four unknowns t of the rows (1, t0, t2), (1, t1, t3)
+// Residual function of a point (x, y) (read from urparm[J + afs3::kPointX],
+// urparm[J + afs3::kPointY], J = 3(k + n)) over the four unknowns t of the rows (1, t0, t2), (1, t1, t3)
 // of T: N = 3k + 2n + 9 residuals, the relative negativity of C = L T^-1
 // (3 per spectrum), of rows 1 and 2 of A = T R (2 per channel) and the nine
 // entries of T^-1 T - I. Non-finite residuals become 100.
@@ -25,7 +25,7 @@ void mydfault(int LIV, int LV, int *IV, double *V, double tolerance);
 // of type 8 are IsGoodSolverStage, declared in afscompute.h.
 
 // The objective selector of the genetic algorithm: evaluates the residual
-// function chosen by uiparm[4] at t (nf = 1, ufparm = dummy) and returns the
+// function chosen by uiparm[afs3::kType] at t (nf = 1, ufparm = dummy) and returns the
 // full sum of the m squared residuals. Types 0, 5, 8 and 9 choose optimNMF,
 // optimNMFExpert, optimNMFExpert2 and optimLine; every other type chooses
 // `fallback`, the program's own point residual.

@@ -81,7 +81,7 @@ std::string parameterProblems(int k, int n, int s, int maxedges, double boundpre
     if (w.empty()) {
         const long long u = kUnknowns;
         const long long N = 4LL * k + 3LL * n + 16;
-        if (93 + N * (u + 3) + u * (3 * u + 33) / 2 > kMaxSolverArray)
+        if (nl2::lvSize(N, u) > kMaxSolverArray)
             w += format("%%%% Warning: The problem size (%d spectra, %d channels) is too large.\n", k, n);
     }
     return w;
@@ -283,8 +283,8 @@ int sliceMain(int argc, char **argv)
 
     const int u = kUnknowns;
     const int N = s * (s + k) + (s - 1) * n;
-    const int LIV = u + 60;
-    const int LV = 93 + N * (u + 3) + u * (3 * u + 33) / 2;
+    const int LIV = nl2::livSize(u);
+    const int LV = nl2::lvSize(N, u);
 
     VectorInt uiparm = isVectorInt(kUiparmCount);
     const int J = (k + n) * s;
