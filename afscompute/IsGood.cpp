@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NewPoint.h"
+#include "SolverStage.h"
 #include "StartPoints.h"
 
 const pointOperations afscomputeOperations = {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "optimGA.h"
 #include "optimMS.h"
 
 namespace {

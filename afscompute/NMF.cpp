@@ -13,6 +13,7 @@
 #include "IsGood.h"
 #include "afscompute.h"
 #include "einlesen.h"
+#include "optimGA.h"
 #include "optimMS.h"
 
 using afs3::lower;

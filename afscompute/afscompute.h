@@ -183,15 +183,6 @@ struct pointOperations {
 // NewPoint, 4 unknowns per vertex, afscomputeFiles.
 extern const pointOperations afscomputeOperations;
 
-// Solver stages of the point test (types 2, 4, 5 and 9) and the one
-// evaluation of type 8, reached from IsGood after its ratio tests let the
-// point through. IV (nl2::livSize(p)) and V (nl2::lvSize(N, p)) are the
-// scratch settings arrays of the call, handed in by IsGood from its reused
-// buffer; the stage fills them afresh (except for the second run of the
-// inner-bound retry). Defined beside the residual functions (optimMS.cpp).
-int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
-                      double *urparm, int retry, double *F, int *IV, double *V);
-
 // ------------------------------------------------------------------ polygon storage
 
 // The storage of a polygon run for a vertex limit M (maxedges, at least 3):
