@@ -82,7 +82,7 @@ int polygonRun(int type, int lineTest, const char *startName, int k, int n, Matr
                Vector stepValues, int *bisections, VectorInt excludedEdges, const programFiles &files,
                const pointOperations &ops, int *limitReached)
 {
-    uiparm[4] = type;
+    uiparm[afs3::kType] = type;
     excludedEdges[0] = 0;
     *limitReached = 0;
     int lineFlag = 0;
@@ -125,7 +125,7 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
               int *noIntersection, VectorInt excludedEdges, const programFiles &files,
               const pointOperations &ops)
 {
-    const double negA = urparm[ops.components * (k + n) + 1];
+    const double negA = urparm[ops.components * (k + n) + afs3::kNegA];
     *noIntersection = 0;
     int limitReached = 0;
     const int count = polygonRun(2, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec, maxedges,

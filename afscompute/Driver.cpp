@@ -183,12 +183,12 @@ int run(int argc, char **argv)
     auto toInt = [](long long v) { return static_cast<int>(v < INT_MAX ? v : INT_MAX); };
     int p = toInt(pl);
     int N = toInt(Nl);
-    const int LIV = toInt(pl + 60);
-    const int LV = toInt(93 + Nl * (pl + 3) + pl * (3 * pl + 33) / 2);
+    const int LIV = toInt(nl2::livSize(pl));
+    const int LV = toInt(nl2::lvSize(Nl, pl));
 
-    VectorInt uiparm = isVectorInt(9);
+    VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
     const int J = (k + n) * s;
-    Vector urparm = isVector(J + 5);
+    Vector urparm = isVector(J + afs3::kPointScalars);
     Matrix L = isMatrix(k, s);
     Matrix R = isMatrix(s, n);
     Matrix T = isMatrix(s, s);
@@ -199,9 +199,9 @@ int run(int argc, char **argv)
 
     packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     packFactors(k, n, s, L, R, urparm);
-    urparm[J] = negC;
-    urparm[J + 1] = negA;
-    urparm[J + 4] = funcprec;
+    urparm[J + afs3::kNegC] = negC;
+    urparm[J + afs3::kNegA] = negA;
+    urparm[J + afs3::kFuncprec] = funcprec;
 
     if (mode > 0) {
         writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);

@@ -33,21 +33,21 @@ namespace {
 // the T given row-major; non-finite residuals become 100.
 void fullResiduals(int N, const double *T, double *r, const int *uiparm, const double *urparm)
 {
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
     double Ti[9];
     pinv3(T, Ti);
-    afs3::cResiduals(k, urparm, Ti, urparm[J], r);
+    afs3::cResiduals(k, urparm, Ti, urparm[J + afs3::kNegC], r);
     const double *R = urparm + 3 * k;
     for (int i = 0; i < 3; ++i)
-        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + 1], r + 3 * k + i, 3);
+        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + afs3::kNegA], r + 3 * k + i, 3);
     afs3::identityResiduals(Ti, T, r + J);
     afs3::finiteOr100(N, r);
 }
 
 double smallestEntry(const double *T, const int *uiparm, const double *urparm)
 {
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     double Ti[9];
     pinv3(T, Ti);
     return afs3::smallestRelativeEntry(k, n, urparm, urparm + 3 * k, T, Ti);
@@ -61,8 +61,9 @@ void optimNMFExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, 
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int J = 3 * (uiparm[0] + uiparm[1]);
-    const double T[9] = {1.0, urparm[J + 5], urparm[J + 6], 1.0, x[0], x[1], 1.0, x[2], x[3]};
+    const int J = 3 * (uiparm[afs3::kSpectra] + uiparm[afs3::kChannels]);
+    const double fx = urparm[J + afs3::kLock1X], fy = urparm[J + afs3::kLock1Y];
+    const double T[9] = {1.0, fx, fy, 1.0, x[0], x[1], 1.0, x[2], x[3]};
     fullResiduals(*N, T, r, uiparm, urparm);
 }
 
@@ -70,8 +71,9 @@ double MiMiNMFExpert(int *N, int *p, double *x, int *uiparm, double *urparm)
 {
     (void)N;
     (void)p;
-    const int J = 3 * (uiparm[0] + uiparm[1]);
-    const double T[9] = {1.0, urparm[J + 5], urparm[J + 6], 1.0, x[0], x[1], 1.0, x[2], x[3]};
+    const int J = 3 * (uiparm[afs3::kSpectra] + uiparm[afs3::kChannels]);
+    const double fx = urparm[J + afs3::kLock1X], fy = urparm[J + afs3::kLock1Y];
+    const double T[9] = {1.0, fx, fy, 1.0, x[0], x[1], 1.0, x[2], x[3]};
     return smallestEntry(T, uiparm, urparm);
 }
 
@@ -81,13 +83,14 @@ void optimExpert(int *N, int *p, double *x, int *nf, double *r, int *uiparm, dou
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
-    const double T[9] = {1.0,           urparm[J + 2], urparm[J + 3], 1.0, urparm[J + 5],
-                         urparm[J + 6], 1.0,           x[0],          x[1]};
+    const double px = urparm[J + afs3::kPointX], py = urparm[J + afs3::kPointY];
+    const double fx = urparm[J + afs3::kLock1X], fy = urparm[J + afs3::kLock1Y];
+    const double T[9] = {1.0, px, py, 1.0, fx, fy, 1.0, x[0], x[1]};
     double Ti[9];
     pinv3(T, Ti);
-    const double negC = urparm[J], negA = urparm[J + 1];
+    const double negC = urparm[J + afs3::kNegC], negA = urparm[J + afs3::kNegA];
     const double *L = urparm;
     // Columns 0 (the point) and 1 (the locked point) of C = L T^+, each
     // column as one block of k residuals.
@@ -114,12 +117,12 @@ double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vecto
     const int p = (s - 1) * (s - 1);
     const int N = s * (k + n + s);
     const int J = s * (k + n);
-    int uiparm[9] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), 5, 0, s, 0, 0};
-    std::vector<double> urparm(static_cast<std::size_t>(J + 7), 0.0);
+    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), 5, 0, s, 0, 0};
+    std::vector<double> urparm(static_cast<std::size_t>(J + afs3::kLockOneScalars), 0.0);
     packFactors(k, n, s, L, R, urparm.data());
-    urparm[J + 4] = funcprec;
-    urparm[J + 5] = F[0];
-    urparm[J + 6] = F[1];
+    urparm[J + afs3::kFuncprec] = funcprec;
+    urparm[J + afs3::kLock1X] = F[0];
+    urparm[J + afs3::kLock1Y] = F[1];
 
     Matrix T = isMatrix(s, s);
     getMatrix("wrap/InitT.txt", s, s, T);
@@ -236,15 +239,15 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
     const int J = 3 * (k + n);
     const int N = 2 * k + n + 9;
     const int p = 2;
-    VectorInt uiparm = isVectorInt(9);
-    packPointTestSettings(uiparm, k, n, 62, 5 * N + 132, 5, s);
-    Vector urparm = isVector(J + 7);
+    VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
+    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), 5, s);
+    Vector urparm = isVector(J + afs3::kLockOneScalars);
     packFactors(k, n, 3, L, R, urparm);
-    urparm[J] = negC;
-    urparm[J + 1] = negA;
-    urparm[J + 4] = funcprec;
-    urparm[J + 5] = F[0];
-    urparm[J + 6] = F[1];
+    urparm[J + afs3::kNegC] = negC;
+    urparm[J + afs3::kNegA] = negA;
+    urparm[J + afs3::kFuncprec] = funcprec;
+    urparm[J + afs3::kLock1X] = F[0];
+    urparm[J + afs3::kLock1Y] = F[1];
 
     polygonSet poly = isPolygonSet(maxedges, 4);
     lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec, maxedges, maxfuncalls};

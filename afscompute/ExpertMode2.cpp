@@ -16,9 +16,10 @@ namespace {
 
 inline void lockTwoT(const double *x, const int *uiparm, const double *urparm, double *T)
 {
-    const int J = 3 * (uiparm[0] + uiparm[1]);
-    const double t[9] = {1.0,           urparm[J + 5], urparm[J + 6], 1.0, urparm[J + 7],
-                         urparm[J + 8], 1.0,           x[0],          x[1]};
+    const int J = 3 * (uiparm[afs3::kSpectra] + uiparm[afs3::kChannels]);
+    const double fx = urparm[J + afs3::kLock1X], fy = urparm[J + afs3::kLock1Y];
+    const double gx = urparm[J + afs3::kLock2X], gy = urparm[J + afs3::kLock2Y];
+    const double t[9] = {1.0, fx, fy, 1.0, gx, gy, 1.0, x[0], x[1]};
     for (int i = 0; i < 9; ++i) T[i] = t[i];
 }
 
@@ -40,15 +41,15 @@ void optimNMFExpert2(int *N, int *p, double *x, int *nf, double *r, int *uiparm,
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
     double T[9], Ti[9];
     lockTwoT(x, uiparm, urparm, T);
     pinv3(T, Ti);
-    afs3::cResiduals(k, urparm, Ti, urparm[J], r);
+    afs3::cResiduals(k, urparm, Ti, urparm[J + afs3::kNegC], r);
     const double *R = urparm + 3 * k;
     for (int i = 0; i < 3; ++i)
-        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + 1], r + 3 * k + i, 3);
+        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + afs3::kNegA], r + 3 * k + i, 3);
     afs3::identityResiduals(Ti, T, r + J);
     afs3::finiteOr100(*N, r);
 }
@@ -57,7 +58,7 @@ double MiMiNMFExpert2(int *N, int *p, double *x, int *uiparm, double *urparm)
 {
     (void)N;
     (void)p;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     double T[9], Ti[9];
     lockTwoT(x, uiparm, urparm, T);
     pinv3(T, Ti);
@@ -70,14 +71,14 @@ double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vect
     const int p = 2;
     const int N = s * (k + n + s);
     const int J = s * (k + n);
-    int uiparm[9] = {k, n, 62, 5 * N + 132, 8, 0, s, 0, 0};
-    std::vector<double> urparm(static_cast<std::size_t>(J + 9), 0.0);
+    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), 8, 0, s, 0, 0};
+    std::vector<double> urparm(static_cast<std::size_t>(J + afs3::kLockTwoScalars), 0.0);
     packFactors(k, n, s, L, R, urparm.data());
-    urparm[J + 4] = funcprec;
-    urparm[J + 5] = F[0];
-    urparm[J + 6] = F[1];
-    urparm[J + 7] = G[0];
-    urparm[J + 8] = G[1];
+    urparm[J + afs3::kFuncprec] = funcprec;
+    urparm[J + afs3::kLock1X] = F[0];
+    urparm[J + afs3::kLock1Y] = F[1];
+    urparm[J + afs3::kLock2X] = G[0];
+    urparm[J + afs3::kLock2Y] = G[1];
 
     Matrix T = isMatrix(s, s);
     getMatrix("wrap/InitT.txt", s, s, T);
@@ -129,17 +130,17 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     const int J = 3 * (k + n);
     const int N = 3 * k + 3 * n + 9;
     const int p = 2;
-    VectorInt uiparm = isVectorInt(9);
-    packPointTestSettings(uiparm, k, n, 62, 5 * N + 132, 8, s);
-    Vector urparm = isVector(J + 9);
+    VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
+    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), 8, s);
+    Vector urparm = isVector(J + afs3::kLockTwoScalars);
     packFactors(k, n, 3, L, R, urparm);
-    urparm[J] = negC;
-    urparm[J + 1] = negA;
-    urparm[J + 4] = funcprec;
-    urparm[J + 5] = F[0];
-    urparm[J + 6] = F[1];
-    urparm[J + 7] = G[0];
-    urparm[J + 8] = G[1];
+    urparm[J + afs3::kNegC] = negC;
+    urparm[J + afs3::kNegA] = negA;
+    urparm[J + afs3::kFuncprec] = funcprec;
+    urparm[J + afs3::kLock1X] = F[0];
+    urparm[J + afs3::kLock1Y] = F[1];
+    urparm[J + afs3::kLock2X] = G[0];
+    urparm[J + afs3::kLock2Y] = G[1];
 
     polygonSet poly = isPolygonSet(maxedges, 4);
     lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec, maxedges, maxfuncalls};

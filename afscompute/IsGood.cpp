@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NewPoint.h"
+#include "SolverStage.h"
 #include "StartPoints.h"
 
 const pointOperations afscomputeOperations = {
@@ -71,8 +72,8 @@ int solverStage(int type, double x, double y, int k, int n, Vector t, int *N, in
                 double *urparm, int retry, double *F)
 {
     const long long P = *p, NN = *N;
-    const std::size_t liv = static_cast<std::size_t>(P + 60);
-    const std::size_t lv = static_cast<std::size_t>(93 + NN * (P + 3) + P * (3 * P + 33) / 2);
+    const std::size_t liv = static_cast<std::size_t>(nl2::livSize(P));
+    const std::size_t lv = static_cast<std::size_t>(nl2::lvSize(NN, P));
     if (scratchIV.size() < liv) scratchIV.resize(liv);
     if (scratchV.size() < lv) scratchV.resize(lv);
     return IsGoodSolverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F, scratchIV.data(),
@@ -84,10 +85,10 @@ int solverStage(int type, double x, double y, int k, int n, Vector t, int *N, in
 int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm, double *urparm, int retry,
            double *F)
 {
-    const int type = uiparm[4];
+    const int type = uiparm[afs3::kType];
     const int J = 3 * (k + n);
-    const double negC = urparm[J];
-    const double negA = urparm[J + 1];
+    const double negC = urparm[J + afs3::kNegC];
+    const double negA = urparm[J + afs3::kNegA];
 
     double amin = 0.0, amax = 0.0;
     if (type <= 8) isgood_detail::firstRowExtremes(x, y, k, n, urparm, &amin, &amax);
@@ -115,7 +116,8 @@ int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uipa
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     case 5: {
         if (!ratioDefined || ratio < negA - 1e-14) return -1;
-        const double c = isgood_detail::lockColumnRatio(x, y, urparm[J + 5], urparm[J + 6], k, urparm);
+        const double c = isgood_detail::lockColumnRatio(x, y, urparm[J + afs3::kLock1X],
+                                                        urparm[J + afs3::kLock1Y], k, urparm);
         if (!std::isfinite(c) || c < negC - 1e-14) return -1;
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     }

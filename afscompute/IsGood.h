@@ -1,5 +1,5 @@
 // Point test of the three-component computation: dispatch on the type in
-// uiparm[4] and the ratio tests that need no solver.
+// uiparm[afs3::kType] and the ratio tests that need no solver.
 //
 // Types: 1 outer bound, 2 inner bound, 4 component AFS, 5 one locked point,
 // 8 two locked points, 9 line of solutions; any other type passes untested.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "optimGA.h"
 #include "optimMS.h"
 
 namespace {
@@ -29,13 +30,13 @@ constexpr int kMaxWalkSteps = 2000;
 void buildAfscompute(int k, int n, int u, const int *uiparm, const double *urparm, lineParameters &out)
 {
     const int J = 3 * (k + n);
-    out.ui.assign(uiparm, uiparm + 9);
-    out.ui[4] = 9;
-    out.ur.assign(static_cast<std::size_t>(J + 10), 0.0);
-    for (int i = 0; i <= J + 4; ++i) out.ur[i] = urparm[i];
+    out.ui.assign(uiparm, uiparm + afs3::kUiparmCount);
+    out.ui[afs3::kType] = 9;
+    out.ur.assign(static_cast<std::size_t>(J + afs3::kPointScalars + line_slot::kCount), 0.0);
+    for (int i = 0; i <= J + afs3::kFuncprec; ++i) out.ur[i] = urparm[i];
     out.N = J + 11;
     out.p = u + 2;
-    out.base = J + 5;
+    out.base = J + afs3::kPointScalars;
 }
 
 void logNumber(FILE *f, double v)
@@ -111,7 +112,7 @@ struct lineRun {
         for (int steps = 0; steps < kMaxWalkSteps; ++steps) {
             kept.assign(x.begin(), x.begin() + u);
             H += kWalkStep;
-            ur(0) = H;
+            ur(line_slot::kDistance) = H;
             double value = 0.0;
             const bool ok = testWithRestarts(&value, false);
             fx = px();
@@ -135,7 +136,7 @@ struct lineRun {
             place(kept, fx, fy);
             dist /= 2;
             const double m = lo + dist;
-            ur(0) = m;
+            ur(line_slot::kDistance) = m;
             double value = 0.0;
             const int r = test(&value);
             *funcalls += 1;
@@ -193,9 +194,9 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     run.bisections = bisections;
     run.ops = &ops;
     run.objective = layout.objective;
-    run.ur(0) = boundprec;
-    run.ur(1) = run.sx;
-    run.ur(2) = run.sy;
+    run.ur(line_slot::kDistance) = boundprec;
+    run.ur(line_slot::kCentreX) = run.sx;
+    run.ur(line_slot::kCentreY) = run.sy;
 
     auto startUnknowns = [&] {
         run.x.assign(static_cast<std::size_t>(run.lp.p), 0.0);
@@ -210,8 +211,8 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     double probeValue = 0.0;
     double ex = 0.0, ey = 0.0;
     for (const auto &d : kProbe) {
-        run.ur(3) = d[0];
-        run.ur(4) = d[1];
+        run.ur(line_slot::kSideX) = d[0];
+        run.ur(line_slot::kSideY) = d[1];
         if (run.testWithRestarts(&probeValue, true)) {
             ex = run.px() - run.sx;
             ey = run.py() - run.sy;
@@ -232,8 +233,8 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
     appendAFSLog("%% line of feasible solutions is detected\n");
 
     // First end, along e.
-    run.ur(3) = ex;
-    run.ur(4) = ey;
+    run.ur(line_slot::kSideX) = ex;
+    run.ur(line_slot::kSideY) = ey;
     double gx = run.px(), gy = run.py();
     std::vector<double> kept;
     double keptValue = probeValue;
@@ -246,8 +247,8 @@ int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, in
 
     // Second end, against e, from the start point and its unknowns.
     startUnknowns();
-    run.ur(3) = -ex;
-    run.ur(4) = -ey;
+    run.ur(line_slot::kSideX) = -ex;
+    run.ur(line_slot::kSideY) = -ey;
     gx = run.sx;
     gy = run.sy;
     keptValue = run.lastValue;
@@ -272,18 +273,19 @@ void optimLine(int *N, int *p, double *x, int *nf, double *r, int *uiparm, doubl
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
     const double T[9] = {1.0, x[4], x[5], 1.0, x[0], x[2], 1.0, x[1], x[3]};
     double Ti[9];
     pinv3(T, Ti);
-    afs3::cResiduals(k, urparm, Ti, urparm[J], r);
+    afs3::cResiduals(k, urparm, Ti, urparm[J + afs3::kNegC], r);
     const double *R = urparm + 3 * k;
     for (int i = 0; i < 3; ++i)
-        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + 1], r + 3 * k + i, 3);
+        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + afs3::kNegA], r + 3 * k + i, 3);
     afs3::identityResiduals(Ti, T, r + J);
-    const double dx = x[4] - urparm[J + 6], dy = x[5] - urparm[J + 7];
-    r[J + 9] = urparm[J + 5] - std::sqrt(dx * dx + dy * dy);
-    r[J + 10] = afs3::lower(0.0, dx * urparm[J + 8] + dy * urparm[J + 9]);
+    const double *line = urparm + J + afs3::kPointScalars;
+    const double dx = x[4] - line[line_slot::kCentreX], dy = x[5] - line[line_slot::kCentreY];
+    r[J + 9] = line[line_slot::kDistance] - std::sqrt(dx * dx + dy * dy);
+    r[J + 10] = afs3::lower(0.0, dx * line[line_slot::kSideX] + dy * line[line_slot::kSideY]);
     afs3::finiteOr100(*N, r);
 }

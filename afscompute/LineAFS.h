@@ -10,14 +10,23 @@
 #include "mathtools.h"
 #include "nl2sol.h"
 
+// The line scalars of a line test's urparm, from lineParameters::base on.
+namespace line_slot {
+constexpr int kDistance = 0;  // target distance of the point from the centre
+constexpr int kCentreX = 1;  // centre: the start point of the test
+constexpr int kCentreY = 2;
+constexpr int kSideX = 3;  // side direction: the point stays on its side of the centre
+constexpr int kSideY = 4;
+constexpr int kCount = 5;
+}  // namespace line_slot
+
 // Working parameters of one line test.
 struct lineParameters {
-    std::vector<int> ui;  // line uiparm (entry 4 = the point-test type of the line test)
+    std::vector<int> ui;  // line uiparm (entry afs3::kType = the point-test type of the line test)
     std::vector<double> ur;  // line urparm
     int N = 0;  // residuals of the line residual function
     int p = 0;  // unknowns: u transformation unknowns, then the point
-    int base = 0;  // ur[base] = target distance, ur[base + 1, + 2] = start
-        // point, ur[base + 3, + 4] = side direction
+    int base = 0;  // ur[base + line_slot::...]: the line scalars
 };
 
 // How a program lays out its line test: build() fills the line parameters
@@ -28,9 +37,9 @@ struct lineTestLayout {
     gaObjective objective;
 };
 
-// Layout of afscompute: nine uiparm entries with type 9, urparm entries
-// 0 .. J + 4 copied (J = 3(k + n)) and J + 5 .. J + 9 for the line scalars,
-// N = J + 11, p = u + 2; objective optimGA.
+// Layout of afscompute: the uiparm entries with type 9, urparm entries
+// 0 .. J + afs3::kFuncprec copied (J = 3(k + n)) and the line scalars from
+// J + afs3::kPointScalars on, N = J + 11, p = u + 2; objective optimGA.
 extern const lineTestLayout afscomputeLineLayout;
 
 // The test. Vertex 0 holds the start point on entry. Always returns 1.

@@ -13,6 +13,7 @@
 #include "IsGood.h"
 #include "afscompute.h"
 #include "einlesen.h"
+#include "optimGA.h"
 #include "optimMS.h"
 
 using afs3::lower;
@@ -78,11 +79,12 @@ void optimNMF(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1], c = uiparm[6], s = uiparm[7];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels], c = uiparm[afs3::kRowsOfT],
+              s = uiparm[afs3::kColumnsOfT];
     const int J = (k + n) * s;
     const double *L = urparm;
     const double *R = urparm + k * s;
-    const double tolC = urparm[J], tolA = urparm[J + 1];
+    const double tolC = urparm[J + afs3::kNegC], tolA = urparm[J + afs3::kNegA];
     double *T, *Ti;
     buildFactors(c, s, x, T, Ti);
     for (int i = 0; i < c; ++i) {
@@ -121,7 +123,8 @@ double MiMiNMF(int *N, int *p, double *x, int *uiparm, double *urparm)
     (void)N;
     (void)p;
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const int k = uiparm[0], n = uiparm[1], c = uiparm[6], s = uiparm[7];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels], c = uiparm[afs3::kRowsOfT],
+              s = uiparm[afs3::kColumnsOfT];
     const double *L = urparm;
     const double *R = urparm + k * s;
     double *T, *Ti;
@@ -172,8 +175,8 @@ double runStartTries(const startScheme &scheme, int N, int p, Vector x, int *uip
     };
 
     for (int q = 0; q < scheme.tries; ++q) {
-        urparm[J] = scheme.tolC[q];
-        urparm[J + 1] = scheme.tolA[q];
+        urparm[J + afs3::kNegC] = scheme.tolC[q];
+        urparm[J + afs3::kNegA] = scheme.tolA[q];
         solve(scheme.firstTolerance);
         double m = scheme.smallest(&N, &p, x, uiparm, urparm);
         keep(q);
@@ -210,10 +213,10 @@ void NMF(int flag)
     int k = 0, n = 0, c = 0, s = 0;
     einlesenNMF(&k, &n, &c, &s);
     // Sizes whose arrays cannot be allocated (the settings array V alone
-    // holds 93 + N(p + 3) + p(3p + 33)/2 doubles) are refused as well.
+    // holds nl2::lvSize(N, p) doubles) are refused as well.
     const long long pl = static_cast<long long>(c) * (s - 1);
     const long long Nl = static_cast<long long>(s) * s + (static_cast<long long>(k) + n) * c;
-    const long long LVl = 93 + Nl * (pl + 3) + pl * (3 * pl + 33) / 2;
+    const long long LVl = nl2::lvSize(Nl, pl);
     if (s < 1 || k < 0 || n < 0 || c < 0 || LVl > 200000000LL) {
         appendAFSLog("%% Warning: No start factorisation for the sizes k = %d, n = %d, c = %d, "
                      "s = %d.\n",
@@ -226,16 +229,16 @@ void NMF(int flag)
 
     Matrix L = isMatrix(k, s);
     Matrix R = isMatrix(s, n);
-    VectorInt uiparm = isVectorInt(9);
-    Vector urparm = isVector(J + 5);
+    VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
+    Vector urparm = isVector(J + afs3::kPointScalars);
     einlesenMAT(k, n, s, L, R);
-    uiparm[0] = k;
-    uiparm[1] = n;
-    uiparm[2] = nl2::livSize(p);
-    uiparm[3] = nl2::lvSize(N, p);
-    uiparm[4] = 0;
-    uiparm[6] = c;
-    uiparm[7] = s;
+    uiparm[afs3::kSpectra] = k;
+    uiparm[afs3::kChannels] = n;
+    uiparm[afs3::kLIV] = nl2::livSize(p);
+    uiparm[afs3::kLV] = nl2::lvSize(N, p);
+    uiparm[afs3::kType] = 0;
+    uiparm[afs3::kRowsOfT] = c;
+    uiparm[afs3::kColumnsOfT] = s;
     packFactors(k, n, s, L, R, urparm);
 
     Matrix T0 = isMatrix(c, s - 1);

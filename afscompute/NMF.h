@@ -14,7 +14,8 @@
 void NMF(int flag);
 
 // Residual function of the start factorisation: N = s^2 + (k + n) c.
-// Takes k, n, c, s from uiparm[0, 1, 6, 7].
+// Takes k, n, c, s from the uiparm entries afs3::kSpectra, kChannels,
+// kRowsOfT and kColumnsOfT.
 void optimNMF(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
               ufparmFunction ufparm);
 
@@ -23,13 +24,14 @@ void optimNMF(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double
 double MiMiNMF(int *N, int *p, double *x, int *uiparm, double *urparm);
 
 // The scheme of tries with restarts shared by the three start
-// factorisations. Try q writes tolC[q] and tolA[q] into urparm[J] and
-// urparm[J + 1], runs the solver from x (absolute function tolerance
-// firstTolerance), measures the smallest relative entry and, while that is
-// below -1e-12, makes `restarts` genetic-algorithm restarts (tolerance
-// 1e-10), keeping the unknowns of a strictly better entry. The first try
-// above -1e-12 ends the scheme; otherwise the first try with the largest
-// entry is chosen. Leaves the chosen unknowns in x and returns its entry.
+// factorisations. Try q writes tolC[q] and tolA[q] into
+// urparm[J + afs3::kNegC] and urparm[J + afs3::kNegA], runs the solver from
+// x (absolute function tolerance firstTolerance), measures the smallest
+// relative entry and, while that is below -1e-12, makes `restarts`
+// genetic-algorithm restarts (tolerance 1e-10), keeping the unknowns of a
+// strictly better entry. The first try above -1e-12 ends the scheme;
+// otherwise the first try with the largest entry is chosen. Leaves the
+// chosen unknowns in x and returns its entry.
 struct startScheme {
     int tries;  // at most 6
     const double *tolC;  // tolerance for C of each try

@@ -56,7 +56,7 @@ inline void rotateRowsUp(Matrix M, int from, int last)
 int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, int *funcalls, int *N, int *u,
              int *uiparm, double *urparm, double *value, const pointOperations &ops)
 {
-    const int type = uiparm[4];
+    const int type = uiparm[afs3::kType];
     const int U = *u;
     if (type <= 4) XStart(x, store, i, j);
 
@@ -119,7 +119,7 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
                 int *funcalls, Matrix unknowns, Vector gains, int *removalFlag, int h, int flag,
                 int *bisections, VectorInt excludedEdges, const pointOperations &ops)
 {
-    const int type = uiparm[4];
+    const int type = uiparm[afs3::kType];
     const int U = *u;
     const programFiles &files = *ops.files;
     UnknownsBuffer best(U);

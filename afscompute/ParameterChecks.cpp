@@ -44,7 +44,7 @@ std::string parameterProblems(const programFiles &files, const parameterRules &r
         const long long params = (1LL * k + n) * s + 10;
         const long long p = (s - 1LL) * (s - 1LL);
         const long long N = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
-        const long long LV = 93 + N * (p + 3) + p * (3 * p + 33) / 2;
+        const long long LV = nl2::lvSize(N, p);
         if (params > kMaxSolverArray || (rules.pointTests && LV > kMaxSolverArray)) {
             if (rules.sizeByBothCounts)
                 w += formatted("%s Warning: The problem size (%d spectra, %d channels) is too large.\n", P, k,

@@ -28,7 +28,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
                 double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *bisections,
                 int *lineFlag, const pointOperations &ops)
 {
-    const int type = uiparm[4];
+    const int type = uiparm[afs3::kType];
     const int U = *u;
     const programFiles &files = *ops.files;
 

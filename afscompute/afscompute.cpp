@@ -17,8 +17,8 @@ void dummy() {}
 
 void packPointTestSettings(int *uiparm, int k, int n, int LIV, int LV, int type, int s)
 {
-    const int values[9] = {k, n, LIV, LV, type, 0, s, s, 0};
-    for (int i = 0; i < 9; ++i) uiparm[i] = values[i];
+    const int values[afs3::kUiparmCount] = {k, n, LIV, LV, type, 0, s, s, 0};
+    for (int i = 0; i < afs3::kUiparmCount; ++i) uiparm[i] = values[i];
 }
 
 void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm)

@@ -18,6 +18,45 @@
 
 // ------------------------------------------------------------------ parameters
 
+namespace afs3 {
+
+// The integer parameter vector of the point tests and of every residual
+// function: (k, n, LIV, LV, type, 0, c, s, 0). The rows c of T are read by
+// the start factorisation of mode 0 only; the point tests write s there.
+// The slice program appends its plane configuration behind these entries.
+constexpr int kSpectra = 0;  // k
+constexpr int kChannels = 1;  // n
+constexpr int kLIV = 2;  // settings lengths of the point test's solver run
+constexpr int kLV = 3;
+constexpr int kType = 4;  // point-test type; chooses the objective of the genetic algorithm
+constexpr int kRowsOfT = 6;  // c
+constexpr int kColumnsOfT = 7;  // s
+constexpr int kUiparmCount = 9;
+
+// The real parameter vector: L and R (packFactors), J = s (k + n) values,
+// then the scalars behind J. The start factorisations read their
+// tolerances of C and A from kNegC and kNegA.
+constexpr int kNegC = 0;  // relative negative entries allowed in C (<= 0)
+constexpr int kNegA = 1;  // relative negative entries allowed in A (<= 0)
+constexpr int kPointX = 2;  // the tested point: first row (1, x, y) of T
+constexpr int kPointY = 3;
+constexpr int kFuncprec = 4;  // absolute function tolerance of the solver
+constexpr int kLock1X = 5;  // the locked point (types 5 and 8)
+constexpr int kLock1Y = 6;
+constexpr int kLock2X = 7;  // the second locked point (type 8)
+constexpr int kLock2Y = 8;
+
+// Scalars behind J of each residual kind: the point test of types 1, 2 and
+// 4 and the start factorisation of mode 0; one locked point (type 5 and its
+// start factorisation); two locked points (type 8 and its start
+// factorisation). The line test (type 9) copies the scalars up to kFuncprec
+// and puts its own behind them (LineAFS.h).
+constexpr int kPointScalars = kFuncprec + 1;
+constexpr int kLockOneScalars = kLock1Y + 1;
+constexpr int kLockTwoScalars = kLock2Y + 1;
+
+}  // namespace afs3
+
 // Writes the nine entries of a point test's integer parameter vector:
 // (k, n, LIV, LV, type, 0, s, s, 0).
 void packPointTestSettings(int *uiparm, int k, int n, int LIV, int LV, int type, int s);
@@ -166,15 +205,6 @@ struct pointOperations {
 // The point operations of afscompute: IsGood, Security, StartPoints,
 // NewPoint, 4 unknowns per vertex, afscomputeFiles.
 extern const pointOperations afscomputeOperations;
-
-// Solver stages of the point test (types 2, 4, 5 and 9) and the one
-// evaluation of type 8, reached from IsGood after its ratio tests let the
-// point through. IV (p + 60) and V (93 + N(p+3) + p(3p+33)/2) are the
-// scratch settings arrays of the call, handed in by IsGood from its reused
-// buffer; the stage fills them afresh (except for the second run of the
-// inner-bound retry). Defined beside the residual functions (optimMS.cpp).
-int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
-                      double *urparm, int retry, double *F, int *IV, double *V);
 
 // ------------------------------------------------------------------ polygon storage
 

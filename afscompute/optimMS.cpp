@@ -1,5 +1,5 @@
-// Residual function of a point, the solver settings, the solver stages of the
-// point test and the objective selector of the genetic algorithm.
+// Residual function of a point, its residual blocks, the solver settings and
+// the sum of squares of a residual function.
 #include "optimMS.h"
 
 #include <cmath>
@@ -8,13 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#include "ExpertMode.h"
-#include "ExpertMode2.h"
-#include "GA.h"
-#include "IsGood.h"
-#include "LineAFS.h"
-#include "NMF.h"
 
 namespace afs3 {
 
@@ -168,10 +161,11 @@ void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double 
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
-    const double negC = urparm[J], negA = urparm[J + 1];
-    const double T[9] = {1.0, urparm[J + 2], urparm[J + 3], 1.0, t[0], t[2], 1.0, t[1], t[3]};
+    const double negC = urparm[J + afs3::kNegC], negA = urparm[J + afs3::kNegA];
+    const double px = urparm[J + afs3::kPointX], py = urparm[J + afs3::kPointY];
+    const double T[9] = {1.0, px, py, 1.0, t[0], t[2], 1.0, t[1], t[3]};
     double Ti[9];
     pinv3(T, Ti);
     afs3::cResiduals(k, urparm, Ti, negC, r);
@@ -197,27 +191,12 @@ namespace {
 
 // One residual buffer per use, grown to the largest size asked for.
 thread_local std::vector<double> objectiveResiduals;
-thread_local std::vector<double> lockResiduals;
 
 double squares(const std::vector<double> &r, int N)
 {
     double sum = 0.0;
     for (int i = 0; i < N; ++i) sum += r[i] * r[i];
     return sum;
-}
-
-// Type 8: both other rows of T are locked, so the point alone decides; one
-// evaluation of optimNMF at (x, f1x, f2x, y, f1y, f2y), no solver.
-int lockTwoTest(double x, double y, int k, int n, int *N, int *p, int *uiparm, double *urparm, double *F)
-{
-    const int J = 3 * (k + n);
-    double six[6] = {x, urparm[J + 5], urparm[J + 7], y, urparm[J + 6], urparm[J + 8]};
-    const int m = *N > 0 ? *N : 0;
-    if (lockResiduals.size() < static_cast<std::size_t>(m)) lockResiduals.resize(m);
-    int nf = 1;
-    optimNMF(N, p, six, &nf, lockResiduals.data(), uiparm, urparm, dummy);
-    *F = squares(lockResiduals, m);
-    return (*F <= 10.0 * urparm[J + 4]) ? 1 : 0;
 }
 
 }  // namespace
@@ -229,58 +208,4 @@ double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm, 
     int nf = 1;
     f(N, p, x, &nf, objectiveResiduals.data(), uiparm, urparm, dummy);
     return squares(objectiveResiduals, m);
-}
-
-double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm, double *urparm)
-{
-    residualFunction f = fallback;
-    switch (uiparm[4]) {
-    case 0:
-        f = optimNMF;
-        break;
-    case 5:
-        f = optimNMFExpert;
-        break;
-    case 8:
-        f = optimNMFExpert2;
-        break;
-    case 9:
-        f = optimLine;
-        break;
-    default:
-        break;
-    }
-    return sumOfSquares(f, m, p, t, uiparm, urparm);
-}
-
-double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm)
-{
-    return optimGASelect(optimMS, m, p, t, uiparm, urparm);
-}
-
-int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
-                      double *urparm, int retry, double *F, int *IV, double *V)
-{
-    const int J = 3 * (k + n);
-    const double funcprec = urparm[J + 4];
-    if (type == 8) return lockTwoTest(x, y, k, n, N, p, uiparm, urparm, F);
-
-    residualFunction f = optimMS;
-    if (type == 5) f = optimExpert;
-    if (type == 9) f = optimLine;
-    if (type != 9) {
-        urparm[J + 2] = x;
-        urparm[J + 3] = y;
-    }
-    mydfault(nl2::livSize(*p), nl2::lvSize(*N, *p), IV, V, funcprec);
-    nl2sno_(N, p, t, f, IV, V, uiparm, urparm, dummy);
-    auto v = nl2::base1(V);
-    if (type == 2 && retry == 1) {
-        if (v(nl2::F) > 9.0 * funcprec) v(nl2::F) = GA(optimGA, *N, *p, t, uiparm, urparm);
-        // The second run continues on the arrays as the first run left them.
-        nl2sno_(N, p, t, f, IV, V, uiparm, urparm, dummy);
-    }
-    *F = v(nl2::F);
-    if (type == 2) return (v(nl2::F) >= 10.0 * funcprec) ? 1 : 0;
-    return (v(nl2::F) <= 10.0 * funcprec) ? 1 : 0;
 }

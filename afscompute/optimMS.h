@@ -1,16 +1,16 @@
-// Point test with the solver: the residual function of a point of one
-// component's AFS, the solver settings routine, the solver stages of the
-// point test (declared in afscompute.h as IsGoodSolverStage) and the
-// objective selector through which the genetic algorithm evaluates the
-// residual function of the current point-test type.
+// The residual function of a point of one component's AFS, the residual
+// blocks it shares with the other residual functions of the program, the
+// solver settings routine and the sum of squares of a residual function.
+// The solver stages of the point test are in SolverStage.h, the objective
+// selector of the genetic algorithm in optimGA.h.
 #pragma once
 
 #include "afscompute.h"
 #include "mathtools.h"
 #include "nl2sol.h"
 
-// Residual function of a point (x, y) (read from urparm[J + 2], urparm[J + 3],
-// J = 3(k + n)) over the four unknowns t of the rows (1, t0, t2), (1, t1, t3)
+// Residual function of a point (x, y) (read from urparm[J + afs3::kPointX],
+// urparm[J + afs3::kPointY], J = 3(k + n)) over the four unknowns t of the rows (1, t0, t2), (1, t1, t3)
 // of T: N = 3k + 2n + 9 residuals, the relative negativity of C = L T^-1
 // (3 per spectrum), of rows 1 and 2 of A = T R (2 per channel) and the nine
 // entries of T^-1 T - I. Non-finite residuals become 100.
@@ -20,19 +20,6 @@ void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double 
 // Fresh solver settings: IV[0 .. LIV-1] and V[0 .. LV-1] zeroed, dfault_,
 // no printed output, absolute function tolerance `tolerance`.
 void mydfault(int LIV, int LV, int *IV, double *V, double tolerance);
-
-// The solver stages of IsGood (types 2, 4, 5 and 9) and the one evaluation
-// of type 8 are IsGoodSolverStage, declared in afscompute.h.
-
-// The objective selector of the genetic algorithm: evaluates the residual
-// function chosen by uiparm[4] at t (nf = 1, ufparm = dummy) and returns the
-// full sum of the m squared residuals. Types 0, 5, 8 and 9 choose optimNMF,
-// optimNMFExpert, optimNMFExpert2 and optimLine; every other type chooses
-// `fallback`, the program's own point residual.
-double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *uiparm, double *urparm);
-
-// The selector bound for afscompute: fallback optimMS.
-double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm);
 
 // Sum of squares of the N residuals of `f` at x (nf = 1, ufparm = dummy), in
 // index order; reuses one residual buffer per thread.

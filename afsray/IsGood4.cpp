@@ -90,9 +90,9 @@ void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kCo
 
 void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm, ufparmFunction)
 {
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[kSpectra], n = uiparm[kChannels];
     const int J = s4 * (k + n);
-    const double epsC = urparm[J], epsA = urparm[J + 1];
+    const double epsC = urparm[J + kEpsC], epsA = urparm[J + kEpsA];
     const double *L = urparm;  // row by row, k x 4
     const double *R = urparm + s4 * k;  // column by column, channel j at 4 j
 
@@ -100,9 +100,9 @@ void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *u
     double *T[s4] = {Tb[0], Tb[1], Tb[2], Tb[3]};
     double *S[s4] = {Sb[0], Sb[1], Sb[2], Sb[3]};
     Tb[0][0] = 1.0;
-    Tb[0][1] = urparm[J + 2];
-    Tb[0][2] = urparm[J + 3];
-    Tb[0][3] = urparm[J + 5];
+    Tb[0][1] = urparm[J + kPointX1];
+    Tb[0][2] = urparm[J + kPointX2];
+    Tb[0][3] = urparm[J + kPointX3];
     for (int i = 1; i < s4; ++i) {
         Tb[i][0] = 1.0;
         for (int c = 1; c < s4; ++c) Tb[i][c] = t[3 * (c - 1) + (i - 1)];
@@ -137,9 +137,9 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
     auto iv = nl2::base1(IV);
     auto v = nl2::base1(V);
 
-    const int k = uiparm[0], n = uiparm[1], mode = uiparm[4];
+    const int k = uiparm[kSpectra], n = uiparm[kChannels], mode = uiparm[kMode];
     const int J = s4 * (k + n);
-    const double epsA = urparm[J + 1], fprec = urparm[J + 4];
+    const double epsA = urparm[J + kEpsA], fprec = urparm[J + kFuncprec];
     const double bound = 10.0 * fprec;
 
     // First row of A at the point: its smallest and largest entry.
@@ -173,9 +173,9 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
         // A first row of A without a positive entry is no feasible row either.
         result = -1;
     } else {
-        urparm[J + 2] = x1;
-        urparm[J + 3] = x2;
-        urparm[J + 5] = x3;
+        urparm[J + kPointX1] = x1;
+        urparm[J + kPointX2] = x2;
+        urparm[J + kPointX3] = x3;
         mydfault(LIV, LV, IV, V, fprec);
         nl2sno_(N, p, t, optimMS4, IV, V, uiparm, urparm, dummy);
         *F = v(nl2::F);

@@ -13,12 +13,6 @@ namespace {
 
 constexpr int s4 = kComponents;
 
-// Positions in the line test's own urparm, relative to J = 4 (k + n).
-constexpr int kP0 = 6;  // J + 6 .. J + 8
-constexpr int kDist = 9;  // J + 9
-constexpr int kDir = 10;  // J + 10 .. J + 12
-constexpr int kOwnExtra = 13;
-
 // State of one line test.
 struct lineState {
     pointTest4 isGood;
@@ -40,7 +34,7 @@ inline double dist3(const double *a, const double *b)
 
 int test(lineState &L, double d)
 {
-    L.ur[L.J + kDist] = d;
+    L.ur[L.J + kLineDistance] = d;
     double F = 0.0;
     return L.isGood(L.P0[0], L.P0[1], L.P0[2], L.k, L.n, L.t, &L.N, &L.p, L.ui, L.ur, 0, &F);
 }
@@ -98,12 +92,12 @@ void walkToEnd(lineState &L, double e[3], double end[3], double endFriends[kUnkn
 
 void optimLine(int *N, int *, double *t, int *, double *r, int *uiparm, double *urparm, ufparmFunction)
 {
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[kSpectra], n = uiparm[kChannels];
     const int J = s4 * (k + n);
-    const double epsC = urparm[J], epsA = urparm[J + 1];
-    const double *P0 = urparm + J + kP0;
-    const double d = urparm[J + kDist];
-    const double *u = urparm + J + kDir;
+    const double epsC = urparm[J + kEpsC], epsA = urparm[J + kEpsA];
+    const double *P0 = urparm + J + kLineP0;
+    const double d = urparm[J + kLineDistance];
+    const double *u = urparm + J + kLineDirection;
     const double *L = urparm;
     const double *R = urparm + s4 * k;
 
@@ -131,7 +125,7 @@ void optimLine(int *N, int *, double *t, int *, double *r, int *uiparm, double *
     const double w[3] = {t[9] - P0[0], t[10] - P0[1], t[11] - P0[2]};
     const double wn = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     r[M] = d - wn;
-    if (uiparm[9] != 0) {
+    if (uiparm[kDirectionFlag] != 0) {
         // The cosine is clamped to [-1, 1]: a direction parallel to u must not
         // turn into a NaN (and then a penalty of 100) by rounding.
         double c = (w[0] * u[0] + w[1] * u[1] + w[2] * u[2]) / std::fmax(1e-10, wn);
@@ -166,14 +160,14 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
                  "solutions exists\n");
 
     const int J = (k + n) * s;
-    int ui[10];
-    for (int i = 0; i < 9; ++i) ui[i] = uiparm[i];
-    ui[4] = kLineMode;
-    ui[9] = 0;
-    Vector ur = isVector(J + kOwnExtra);
-    for (int i = 0; i < J + 5; ++i) ur[i] = urparm[i];
+    int ui[kLineUiparmCount];
+    for (int i = 0; i < kUiparmCount; ++i) ui[i] = uiparm[i];
+    ui[kMode] = kLineMode;
+    ui[kDirectionFlag] = 0;
+    Vector ur = isVector(J + kLineScalarCount);
+    for (int i = 0; i <= J + kFuncprec; ++i) ur[i] = urparm[i];
     const double *P0 = points[j];
-    for (int i = 0; i < 3; ++i) ur[J + kP0 + i] = P0[i];
+    for (int i = 0; i < 3; ++i) ur[J + kLineP0 + i] = P0[i];
     Vector t = isVector(kLineUnknowns);
     for (int i = 0; i < kUnknowns; ++i) t[i] = unknowns[j][i];
     for (int i = 0; i < 3; ++i) t[9 + i] = P0[i];
@@ -191,10 +185,10 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
         result = 1;
     } else {
         appendRunLog("%%%% line of feasible solutions is detected (point %d)\n", j + 1);
-        ui[9] = 1;
+        ui[kDirectionFlag] = 1;
         for (int i = 0; i < 3; ++i) {
             u[i] /= un;
-            ur[J + kDir + i] = u[i];
+            ur[J + kLineDirection + i] = u[i];
         }
         double e[3] = {t[9], t[10], t[11]};
         walkToEnd(L, e, E1[j], F1[j]);
@@ -202,7 +196,7 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
         for (int i = 0; i < kUnknowns; ++i) t[i] = unknowns[j][i];
         for (int i = 0; i < 3; ++i) {
             t[9 + i] = P0[i];
-            ur[J + kDir + i] = -u[i];
+            ur[J + kLineDirection + i] = -u[i];
             e[i] = P0[i];
         }
         walkToEnd(L, e, E2[j], F2[j]);

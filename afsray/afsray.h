@@ -27,6 +27,40 @@ constexpr int kLineUnknowns = 12;  // p of the line test (friends and point)
 constexpr int kLineMode = 9;  // point-test mode of the line test
 constexpr int kStartRays = 4;
 
+// ------------------------------------------------------------------ parameter layouts
+
+// The integer parameter vector of the point test: (k, n, LIV, LV, mode, 0,
+// s, s, 0). The line test works on a copy with its own mode and the
+// direction flag behind (1 once the direction of the line is known).
+constexpr int kSpectra = 0;  // k
+constexpr int kChannels = 1;  // n
+constexpr int kLIV = 2;  // settings lengths of the point test's solver run
+constexpr int kLV = 3;
+constexpr int kMode = 4;  // point-test mode (kLineMode in the line test)
+constexpr int kRowsOfT = 6;  // s
+constexpr int kColumnsOfT = 7;  // s
+constexpr int kUiparmCount = 9;
+constexpr int kDirectionFlag = 9;  // line test only
+constexpr int kLineUiparmCount = 10;
+
+// The real parameter vector: L (row by row) and R (column by column),
+// J = 4 (k + n) values, then the scalars behind J. The point (x1, x2, x3) is
+// the first row (1, x1, x2, x3) of T.
+constexpr int kEpsC = 0;  // relative negative entries allowed in C (<= 0)
+constexpr int kEpsA = 1;  // relative negative entries allowed in A (<= 0)
+constexpr int kPointX1 = 2;
+constexpr int kPointX2 = 3;
+constexpr int kFuncprec = 4;  // absolute function tolerance of the solver
+constexpr int kPointX3 = 5;
+constexpr int kScalarCount = 6;
+
+// The line test's own urparm: the scalars up to kFuncprec copied (its point is
+// among its unknowns), then its own scalars.
+constexpr int kLineP0 = kScalarCount;  // the tested point P0, J + 6 .. J + 8
+constexpr int kLineDistance = 9;  // target distance from P0
+constexpr int kLineDirection = 10;  // direction of the line, J + 10 .. J + 12
+constexpr int kLineScalarCount = 13;
+
 // Files of the program (relative to the working folder).
 constexpr const char *kParameterFile = "wrap/allg.txt";
 constexpr const char *kLFile = "wrap/L.txt";

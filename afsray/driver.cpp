@@ -46,7 +46,7 @@ bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, do
         return false;
     }
     const long long N = 4LL * k + 4LL * n + 18;  // the line test is the largest
-    if (93 + N * (kLineUnknowns + 3) + kLineUnknowns * (3 * kLineUnknowns + 33) / 2 > kMaxSolverArray) {
+    if (nl2::lvSize(N, static_cast<long long>(kLineUnknowns)) > kMaxSolverArray) {
         if (k >= n) reportProblem("The number of spectra (%d) is too large.", k);
         else reportProblem("The number of channels (%d) is too large.", n);
         return false;
@@ -167,8 +167,8 @@ int run(int argc, char **argv)
     const int p = kUnknowns;
     const int N = residualCount(k, n);
     const int J = (k + n) * s;
-    int *uiparm = isVectorInt(9);
-    double *urparm = isVector(J + 6);
+    int *uiparm = isVectorInt(kUiparmCount);
+    double *urparm = isVector(J + kScalarCount);
     Matrix L = isMatrix(k, s);
     Matrix R = isMatrix(s, n);
     Matrix InitT = isMatrix(s, s);
@@ -188,22 +188,15 @@ int run(int argc, char **argv)
         return 1;
     }
 
-    uiparm[0] = k;
-    uiparm[1] = n;
-    uiparm[2] = nl2::livSize(p);
-    uiparm[3] = nl2::lvSize(N, p);
-    uiparm[4] = mode;
-    uiparm[5] = 0;
-    uiparm[6] = s;
-    uiparm[7] = s;
-    uiparm[8] = 0;
+    const int settings[kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), mode, 0, s, s, 0};
+    for (int i = 0; i < kUiparmCount; ++i) uiparm[i] = settings[i];
     for (int j = 0; j < k; ++j)
         for (int m = 0; m < s; ++m) urparm[s * j + m] = L[j][m];
     for (int j = 0; j < n; ++j)
         for (int m = 0; m < s; ++m) urparm[k * s + s * j + m] = R[m][j];
-    urparm[J] = epsC;
-    urparm[J + 1] = epsA;
-    urparm[J + 4] = fprec;
+    urparm[J + kEpsC] = epsC;
+    urparm[J + kEpsA] = epsA;
+    urparm[J + kFuncprec] = fprec;
 
     writeLogHeader(mode, k, n, s, maxfcn, rays, fprec, boundprec, epsC, epsA);
 

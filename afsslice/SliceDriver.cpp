@@ -234,8 +234,8 @@ int run(int argc, char **argv)
 
     const int u = kUnknowns;
     const int N = s * (s + k) + (s - 1) * n;
-    const int LIV = u + 60;
-    const int LV = 93 + N * (u + 3) + u * (3 * u + 33) / 2;
+    const int LIV = nl2::livSize(u);
+    const int LV = nl2::lvSize(N, u);
 
     VectorInt uiparm = isVectorInt(kUiparmCount);
     const int J = (k + n) * s;

@@ -9,6 +9,7 @@
 
 #include "GA.h"
 #include "IsGood.h"
+#include "optimGA.h"
 #include "optimMS.h"
 
 namespace afsslice {

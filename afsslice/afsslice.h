@@ -41,6 +41,9 @@ constexpr int kFirstFree = 9;
 constexpr int kSecondFree = 10;
 constexpr int kDependent = 11;
 constexpr int kUiparmCount = 12;
+// The shared polygon modules read the point-test type and the sizes from the
+// entries in front (afs3 layout); the plane configuration follows them.
+static_assert(kFirstFree == afs3::kUiparmCount, "the plane configuration follows the shared uiparm entries");
 
 // File literals of this program and its point operations.
 extern const programFiles sliceFiles;

@@ -38,7 +38,7 @@ constexpr int LORENTZ_MODE = 6;
 // Peak fits: three unknowns (amplitude, centre, width), the solver's array
 // lengths for them, and the fit settings of every row.
 constexpr int PEAK_PARAMS = 3;
-constexpr int PEAK_LIV = PEAK_PARAMS + 60;  // 63
+constexpr int PEAK_LIV = nl2::livSize(PEAK_PARAMS);  // 63
 inline int peakLV(int nb)
 {
     return nl2::lvSize(nb, PEAK_PARAMS);

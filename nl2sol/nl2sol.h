@@ -37,11 +37,14 @@ void dfault_(int *IV, double *V);
 
 namespace nl2 {
 
-inline int livSize(int p)
+// Lengths LIV and LV of the settings arrays for n residuals and p unknowns,
+// in the integer type of the arguments: int for an allocation, long long for
+// a size check made before the lengths are known to fit into an int.
+template <class Int> constexpr Int livSize(Int p)
 {
     return p + 60;
 }
-inline int lvSize(int n, int p)
+template <class Int> constexpr Int lvSize(Int n, Int p)
 {
     return 93 + n * (p + 3) + p * (3 * p + 33) / 2;
 }

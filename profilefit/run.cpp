@@ -64,8 +64,8 @@ void sizeRun(ProfileRun &run)
     const int k = run.k, n = run.n, s = run.s, nW = run.nW, nA = run.nA;
     run.p = s - 1 + run.fl;
     run.N = Laenge(k, n, s, run.a, run.b, nA, run.W);
-    run.LIV = run.p + 60;
-    run.LV = 93 + run.N * (run.p + 3) + run.p * (3 * run.p + 33) / 2;
+    run.LIV = nl2::livSize(run.p);
+    run.LV = nl2::lvSize(run.N, run.p);
     run.x = isVector(run.p);
     run.r = isVector(run.N);
     run.IV = isVectorInt(run.LIV);

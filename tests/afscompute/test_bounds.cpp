@@ -219,7 +219,7 @@ struct Problem {
         ur[J + 1] = -1e-12;
         ur[J + 4] = 1e-10;
         N = 3 * k + 2 * n + 9;
-        const int v[9] = {k, n, 64, 93 + N * 7 + 90, 1, 0, 3, 3, 0};
+        const int v[9] = {k, n, nl2::livSize(4), nl2::lvSize(N, 4), 1, 0, 3, 3, 0};
         std::copy(v, v + 9, ui);
     }
     // The region (1, x, y) R >= 0: a large box clipped by the n half-planes.

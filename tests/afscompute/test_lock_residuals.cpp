@@ -4,6 +4,7 @@
 #include "ExpertMode.h"
 #include "ExpertMode2.h"
 #include "IsGood.h"
+#include "SolverStage.h"
 #include "afscompute.h"
 #include "optimMS.h"
 

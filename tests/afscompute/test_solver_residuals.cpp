@@ -9,6 +9,7 @@
 #include "IsGood.h"
 #include "LineAFS.h"
 #include "NMF.h"
+#include "optimGA.h"
 #include "optimMS.h"
 
 using afstest::threeComponentUrparm;

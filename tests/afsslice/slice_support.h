@@ -35,8 +35,8 @@ inline Params makeParams(const Mat &L, const Mat &R, const std::vector<double> &
     p.ui.assign(afsslice::kUiparmCount, 0);
     p.ui[0] = p.k;
     p.ui[1] = p.n;
-    p.ui[2] = p.u + 60;
-    p.ui[3] = 93 + p.N * (p.u + 3) + p.u * (3 * p.u + 33) / 2;
+    p.ui[2] = nl2::livSize(p.u);
+    p.ui[3] = nl2::lvSize(p.N, p.u);
     p.ui[4] = type;
     p.ui[6] = p.ui[7] = 4;
     EXPECT_EQ(1, afsslice::planeConfiguration(plane.data(), p.ui.data() + afsslice::kFirstFree));
