@@ -1,7 +1,6 @@
 // Joining and cleaning of boundary pieces, and the integer reader, run in a
 // temporary working folder (they rewrite files in subfcnsBKP/wrap/).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -17,16 +16,7 @@ namespace {
 
 class InWorkFolder : public ::testing::Test {
 protected:
-    e2e::WorkFolder w{"subfcnsBKP/wrap"};
-    std::string oldDir;
-    void SetUp() override
-    {
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir = buf;
-        ASSERT_EQ(chdir(w.root().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(oldDir.c_str()), 0); }
+    e2e::InFolder w{"subfcnsBKP/wrap"};
     std::string file(const char *name) const { return w.read(std::string("subfcnsBKP/wrap/") + name); }
     void put(const char *name, const std::string &s) const
     {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -72,29 +71,7 @@ struct UseRegion {
 
 // A temporary folder with wrap/ that is the working folder while the object
 // lives (the modules write relative wrap/ paths).
-class InFolder {
-public:
-    InFolder()
-    {
-        char buf[4096];
-        if (!getcwd(buf, sizeof buf)) throw std::runtime_error("getcwd");
-        old_ = buf;
-        if (chdir(folder_.root().c_str()) != 0) throw std::runtime_error("chdir");
-    }
-    ~InFolder()
-    {
-        if (chdir(old_.c_str()) != 0) { /* nothing sensible to do */
-        }
-    }
-    const e2e::WorkFolder &folder() const { return folder_; }
-    void keep() { folder_.keep(); }
-    std::string read(const std::string &rel) const { return folder_.read(rel); }
-    std::vector<std::string> lines(const std::string &rel) const { return folder_.lines(rel); }
-
-private:
-    e2e::WorkFolder folder_;
-    std::string old_;
-};
+using e2e::InFolder;
 
 // ------------------------------------------------------------ geometry
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -76,27 +75,8 @@ inline double smallestRelative(const std::vector<std::vector<double>> &L,
     return best;
 }
 
-// Changes into a fresh working folder (with wrap/) for the lifetime of the
-// object and back again afterwards.
-class InFolder {
-public:
-    InFolder()
-    {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf)) old_ = buf;
-        if (chdir(w_.root().c_str()) != 0) ADD_FAILURE() << "chdir failed";
-    }
-    ~InFolder()
-    {
-        if (!old_.empty() && chdir(old_.c_str()) != 0) { /* best effort */
-        }
-    }
-    e2e::WorkFolder &folder() { return w_; }
-
-private:
-    e2e::WorkFolder w_;
-    std::string old_;
-};
+// A fresh working folder (with wrap/) for the lifetime of the object.
+using e2e::InFolder;
 
 // The consecutive-reaction model problem: X -> Y -> Z (rates 1 and 0.25)
 // at k times, three Gaussian bands over n channels, `offset` added to every

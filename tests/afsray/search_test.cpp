@@ -3,8 +3,6 @@
 // the rules of the refinement and the classification can be checked by hand.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "afsray.h"
+#include "e2e.h"
 
 using namespace afsray;
 
@@ -92,30 +91,22 @@ struct CubeProblem {
     }
 };
 
-// Working folder with wrap/ for the tests that read the run log.
-struct TempCwd {
-    std::string old, dir;
-    TempCwd()
+// Ray tables and start-ray data of a search over `rays` rays, released
+// however the test ends.
+struct RaySearch {
+    rayTables tab;
+    startRayData sr;
+    explicit RaySearch(int rays)
     {
-        char buf[4096];
-        old = getcwd(buf, sizeof buf) ? buf : ".";
-        char tmpl[] = "/tmp/afsray-unit-XXXXXX";
-        dir = mkdtemp(tmpl);
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-        EXPECT_EQ(system("mkdir wrap"), 0);
+        allocateRayTables(tab, rays);
+        allocateStartRayData(sr);
     }
-    ~TempCwd()
+    RaySearch(const RaySearch &) = delete;
+    RaySearch &operator=(const RaySearch &) = delete;
+    ~RaySearch()
     {
-        if (chdir(old.c_str()) != 0) {}
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str()) != 0) {}
-    }
-    std::string log() const
-    {
-        std::ifstream f(dir + "/" + kRunLog);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        releaseRayTables(tab);
+        releaseStartRayData(sr);
     }
 };
 
@@ -207,10 +198,8 @@ TEST(ABoundSearch, StopsOnARayThatNeverLeavesTheSet)
 TEST(StartRays, WalkAndBisectionByHand)
 {
     CubeProblem cp;
-    rayTables tab;
-    allocateRayTables(tab, 10 * 5 + 4);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(10 * 5 + 4);
+    auto &[tab, sr] = rs;
     runCounters cnt;
     searchStartRays(cp.P, tab, sr, cnt);
 
@@ -248,8 +237,6 @@ TEST(StartRays, WalkAndBisectionByHand)
     EXPECT_NEAR(sr.theta[0], kPi / 2, 1e-15);
     EXPECT_EQ(sr.phi[0], 0.0);
     EXPECT_NEAR(sr.theta[3], kPi, 1e-15);
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }
 
 // ---------------------------------------------------------------- grid rays
@@ -259,10 +246,8 @@ TEST(GridRays, InnerPointsOnTheShellAndNoneWhereTheOuterPointFails)
     CubeProblem cp;
     cp.P.writeProgress = true;
     shell.zmax = 2.0;
-    rayTables tab;
-    allocateRayTables(tab, 54);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(54);
+    auto &[tab, sr] = rs;
     runCounters cnt;
     searchStartRays(cp.P, tab, sr, cnt);
     testing::internal::CaptureStdout();
@@ -296,24 +281,20 @@ TEST(GridRays, InnerPointsOnTheShellAndNoneWhereTheOuterPointFails)
     std::string want;
     for (int c = 0; c < 10; ++c) want += "Ray-progress RaySearch: " + std::to_string(10 * c) + " %\n";
     EXPECT_EQ(out, want);
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }
 
 TEST(GridRays, LogRowsWithAndWithoutDistance)
 {
-    TempCwd cwd;
+    e2e::InFolder cwd;
     CubeProblem cp;
     cp.P.writeLog = true;
     shell.zmax = 2.0;
-    rayTables tab;
-    allocateRayTables(tab, 54);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(54);
+    auto &[tab, sr] = rs;
     runCounters cnt;
     searchStartRays(cp.P, tab, sr, cnt);
     searchGridRays(cp.P, tab, cnt);
-    std::stringstream ss(cwd.log());
+    std::stringstream ss(cwd.read(kRunLog));
     std::string line;
     int rows = 0;
     while (std::getline(ss, line)) {
@@ -336,8 +317,6 @@ TEST(GridRays, LogRowsWithAndWithoutDistance)
         ++rows;
     }
     EXPECT_EQ(rows, 50);
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }
 
 // ---------------------------------------------------------------- refinement
@@ -345,8 +324,8 @@ TEST(GridRays, LogRowsWithAndWithoutDistance)
 TEST(Refinement, RuleOfEachPass)
 {
     CubeProblem cp;
-    rayTables tab;
-    allocateRayTables(tab, 54);
+    RaySearch rs(54);
+    rayTables &tab = rs.tab;
     const int i1 = 3, i2 = 2, r = 3 * 5 + 2;
     const int L = 2 * 5 + 2, Rr = 4 * 5 + 2, B = 3 * 5 + 1, A = 3 * 5 + 3;
     const int nb[4] = {L, Rr, B, A};
@@ -394,14 +373,13 @@ TEST(Refinement, RuleOfEachPass)
             EXPECT_NEAR(t[m], want / c.mean.size(), 1e-13);
         }
     }
-    releaseRayTables(tab);
 }
 
 TEST(Refinement, NeighboursWrapAroundTheGrid)
 {
     CubeProblem cp;
-    rayTables tab;
-    allocateRayTables(tab, 54);
+    RaySearch rs(54);
+    rayTables &tab = rs.tab;
     // Ray (0, 0): left is (9, 0), below is (0, 4).
     tab.radius[0] = 1.0;
     tab.radius[9 * 5] = 0.8;
@@ -413,7 +391,6 @@ TEST(Refinement, NeighboursWrapAroundTheGrid)
     tab.radius[1] = 0.6;
     EXPECT_TRUE(refinementTrial(cp.P, tab, 1, 0, 0, &rho, t));
     EXPECT_DOUBLE_EQ(rho, 0.6);
-    releaseRayTables(tab);
 }
 
 TEST(Refinement, PassesNeverEnlargeARadiusAndReportTheirProgress)
@@ -422,10 +399,8 @@ TEST(Refinement, PassesNeverEnlargeARadiusAndReportTheirProgress)
     cp.P.factor = 0.9;
     cp.P.levels = 3;
     cp.P.writeProgress = true;
-    rayTables tab;
-    allocateRayTables(tab, 54);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(54);
+    auto &[tab, sr] = rs;
     runCounters cnt;
     searchStartRays(cp.P, tab, sr, cnt);
     cp.P.writeProgress = false;
@@ -451,8 +426,6 @@ TEST(Refinement, PassesNeverEnlargeARadiusAndReportTheirProgress)
     testing::internal::CaptureStdout();
     refineRays(cp.P, tab, cnt);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Refinement-progress RaySearch: 0 %\n");
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }
 
 // ---------------------------------------------------------------- classification
@@ -497,10 +470,8 @@ TEST(Classification, ClassesFromTheFourGridNeighbours)
         {0.5, {1, 1, 1, 1}, false, 2, 0, false},
     };
     for (const Case &c : cases) {
-        rayTables tab;
-        allocateRayTables(tab, 54);
-        startRayData sr;
-        allocateStartRayData(sr);
+        RaySearch rs(54);
+        auto &[tab, sr] = rs;
         sr.phi[1] = 2.5 * 2 * kPi / 10 - kPi;
         sr.theta[1] = 1.5 * kPi / 5;
         const int r = 51;
@@ -523,8 +494,6 @@ TEST(Classification, ClassesFromTheFourGridNeighbours)
             EXPECT_EQ(lineRay, 1);
             EXPECT_EQ(cnt.calls, 100);  // the line test counts into the run's counters
         }
-        releaseRayTables(tab);
-        releaseStartRayData(sr);
     }
 }
 
@@ -532,10 +501,8 @@ TEST(Classification, AzimuthPiWrapsToColumnZero)
 {
     CubeProblem cp;
     cp.P.line = fakeLine;
-    rayTables tab;
-    allocateRayTables(tab, 54);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(54);
+    auto &[tab, sr] = rs;
     sr.phi[0] = kPi;  // X = m1 -> f1 = c1 = 0
     sr.theta[0] = 2.0 * kPi / 5;  // Y = 2: f2 = c2 = 2
     tab.outer[50][0] = tab.inner[50][0] = 7.0;
@@ -552,8 +519,6 @@ TEST(Classification, AzimuthPiWrapsToColumnZero)
     lineResult = 1;
     EXPECT_EQ(classifyStartRay(cp.P, tab, sr, 0, cnt), 4);
     EXPECT_EQ(lineCalls, 1);
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }
 
 // ---------------------------------------------------------------- line test
@@ -611,6 +576,8 @@ struct LineFixture {
         for (int i = 0; i < 3; ++i) sr.points[2][i] = P0[i];
         for (int m = 0; m < 9; ++m) sr.unknowns[2][m] = 5.0 + m;
     }
+    LineFixture(const LineFixture &) = delete;
+    LineFixture &operator=(const LineFixture &) = delete;
     ~LineFixture() { releaseStartRayData(sr); }
     int run()
     {
@@ -629,7 +596,7 @@ struct LineFixture {
 
 TEST(LineTest, FindsBothEndsOfASegment)
 {
-    TempCwd cwd;
+    e2e::InFolder cwd;
     LineFixture f;
     const std::vector<double> urBefore = f.ur;
     EXPECT_EQ(f.run(), 0);
@@ -654,7 +621,7 @@ TEST(LineTest, FindsBothEndsOfASegment)
     EXPECT_EQ(f.sr.F1[2][4], 9.0);  // untouched unknowns come from row j
     EXPECT_EQ(f.ur, urBefore);  // the caller's vectors are not changed
     EXPECT_EQ(f.ui[4], 1);
-    const std::string log = cwd.log();
+    const std::string log = cwd.read(kRunLog);
     EXPECT_EQ(log, "%%\n%% begin test if a certain point is unique or a line of feasible "
                    "solutions exists\n%% line of feasible solutions is detected (point 3)\n");
 }
@@ -671,7 +638,7 @@ TEST(LineTest, ShortForwardEndBisectsFromTheFirstSolve)
 
 TEST(LineTest, UniquePointLeavesTheOutputsAlone)
 {
-    TempCwd cwd;
+    e2e::InFolder cwd;
     LineFixture f;
     segment.unique = true;
     EXPECT_EQ(f.run(), 1);
@@ -679,28 +646,26 @@ TEST(LineTest, UniquePointLeavesTheOutputsAlone)
     EXPECT_EQ(segment.calls, 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.sr.E1[2][i], 0.0);
     for (int m = 0; m < 9; ++m) EXPECT_EQ(f.sr.F2[2][m], 0.0);
-    EXPECT_EQ(countLines(cwd.log(), "%% point 3 seems to be unique"), 1);
+    EXPECT_EQ(countLines(cwd.read(kRunLog), "%% point 3 seems to be unique"), 1);
 }
 
 TEST(LineTest, UnboundedLineEndsAfterTheStepLimit)
 {
-    TempCwd cwd;
+    e2e::InFolder cwd;
     LineFixture f;
     segment.hi = kInf;
     EXPECT_EQ(f.run(), 0);
     EXPECT_NEAR(f.along(f.sr.E1[2]), 0.05 * kMaxLineSteps, 1e-6);
     EXPECT_GE(f.along(f.sr.E2[2]), -0.12 - 1e-12);
-    EXPECT_EQ(countLines(cwd.log(), "%% Warning: The line of feasible solutions is longer"), 1);
+    EXPECT_EQ(countLines(cwd.read(kRunLog), "%% Warning: The line of feasible solutions is longer"), 1);
 }
 
 TEST(StartRays, WalkStopsNearTheOriginWhenEverythingPasses)
 {
     CubeProblem cp;
     shell.innerRadius = 0.0;  // the whole cube is feasible
-    rayTables tab;
-    allocateRayTables(tab, 54);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(54);
+    auto &[tab, sr] = rs;
     runCounters cnt;
     searchStartRays(cp.P, tab, sr, cnt);
     for (int j = 0; j < 4; ++j) {
@@ -709,8 +674,6 @@ TEST(StartRays, WalkStopsNearTheOriginWhenEverythingPasses)
     }
     EXPECT_EQ(cnt.bisections, 0);
     EXPECT_EQ(cnt.successes, cnt.calls);
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }
 
 // ---------------------------------------------------------------- result files
@@ -733,14 +696,12 @@ std::vector<std::string> fileLines(const std::string &path)
 // line test, a class 3 without one, and the other classes.
 TEST(ResultFiles, LayoutOfAFSAndFriends)
 {
-    TempCwd cwd;
+    e2e::InFolder cwd;
     CubeProblem cp;
     cp.P.m1 = 2;
     cp.P.m2 = 1;
-    rayTables tab;
-    allocateRayTables(tab, 2 + 4);
-    startRayData sr;
-    allocateStartRayData(sr);
+    RaySearch rs(2 + 4);
+    auto &[tab, sr] = rs;
     for (int r = 0; r < 6; ++r) {
         for (int i = 0; i < 3; ++i) tab.outer[r][i] = r + 0.25 * i;
         for (int m = 0; m < 9; ++m) {
@@ -779,7 +740,7 @@ TEST(ResultFiles, LayoutOfAFSAndFriends)
     cnt.bisections = 3;
     ASSERT_TRUE(writeResults(cp.P, tab, sr, cnt));
 
-    const auto afs = fileLines(cwd.dir + "/" + kResultFile);
+    const auto afs = fileLines(cwd.path(kResultFile));
     ASSERT_EQ(afs.size(), 6u + 2u + 4u);
     EXPECT_EQ(afs[0], "2 1 11 7 3 3 3 1 4");
     EXPECT_EQ(afs[1], "1.000000e+00 5.000000e-01 1.000000e+00 5.000000e-01 1.000000e+00 "
@@ -800,7 +761,7 @@ TEST(ResultFiles, LayoutOfAFSAndFriends)
                        "inf inf inf");
     EXPECT_EQ(std::count(afs[11].begin(), afs[11].end(), ' '), 8);
 
-    const auto fr = fileLines(cwd.dir + "/" + kFriendFile);
+    const auto fr = fileLines(cwd.path(kFriendFile));
     ASSERT_EQ(fr.size(), 4u + 2u + 4u);
     std::string line0, zeros;
     for (int m = 0; m < 9; ++m) line0 += "5.000000000000000e-01 ";
@@ -819,6 +780,4 @@ TEST(ResultFiles, LayoutOfAFSAndFriends)
         EXPECT_EQ(v[m], 10 + m);
         EXPECT_EQ(v[9 + m], -(10 + m));
     }
-    releaseRayTables(tab);
-    releaseStartRayData(sr);
 }

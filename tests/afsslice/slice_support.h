@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -53,27 +52,8 @@ inline Params makeParams(const Mat &L, const Mat &R, const std::vector<double> &
     return p;
 }
 
-// Changes into a fresh working folder (with wrap/) for the lifetime of the
-// object and back again afterwards.
-class InFolder {
-public:
-    InFolder()
-    {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf)) old_ = buf;
-        if (chdir(folder_.root().c_str()) != 0) ADD_FAILURE() << "chdir failed";
-    }
-    ~InFolder()
-    {
-        if (!old_.empty() && chdir(old_.c_str()) != 0) { /* nothing to do */
-        }
-    }
-    const e2e::WorkFolder &folder() const { return folder_; }
-
-private:
-    e2e::WorkFolder folder_;
-    std::string old_;
-};
+// A fresh working folder (with wrap/) for the lifetime of the object.
+using e2e::InFolder;
 
 // The transformation of a point (x, y, z) and nine unknowns (rows 1..3 of T
 // column by column).

@@ -212,15 +212,17 @@ TEST(ScaleUpdate, ColumnNormsFloorsAndShrinkLimit)
     int nn = n, N = n, P = p;
     std::vector<int> IV(livSize(p), 0);
     std::vector<double> V(lvSize(n, p), 0.0);
-    IV[DTYPE - 1] = 1;
-    IV[NITER - 1] = 3;
-    IV[SPTR - 1] = sStart(p);
-    V[DFAC - 1] = 0.6;
+    const auto iv = base1(IV.data());
+    const auto v = base1(V.data());
+    iv(DTYPE) = 1;
+    iv(NITER) = 3;
+    iv(SPTR) = sStart(p);
+    v(DFAC) = 0.6;
     for (int i = 1; i <= p; ++i) {
-        V[JTOL1 - 1 + i - 1] = 1e-3;  // JTOL
-        V[d0Start(p) - 1 + i - 1] = 0.5;  // D0
+        v(JTOL1 + i - 1) = 1e-3;  // JTOL
+        v(d0Start(p) + i - 1) = 0.5;  // D0
     }
-    auto S = [&](int i) -> double & { return V[sStart(p) - 1 + packedIndex(i, i) - 1]; };
+    auto S = [&](int i) -> double & { return v(sStart(p) + packedIndex(i, i) - 1); };
     S(2) = 9.0;  // adds to column 2's norm
     S(3) = -1.0;  // non-positive S(i, i) is ignored
     // Columns: (3, 4) norm 5; (0, 4) with S 9 -> 5; (1e-4, 0) below JTOL -> D0;
@@ -233,11 +235,11 @@ TEST(ScaleUpdate, ColumnNormsFloorsAndShrinkLimit)
     EXPECT_DOUBLE_EQ(D[2], 0.6);  // max(JTOL, D0) = 0.5, but no less than 0.6 * 1
     EXPECT_DOUBLE_EQ(D[3], 6.0);
     // DTYPE other than 1: updated only before the first iteration.
-    IV[DTYPE - 1] = 2;
+    iv(DTYPE) = 2;
     std::vector<double> D2{1, 1, 1, 10};
     dupdat_(D2.data(), IV.data(), J.data(), &N, &nn, &P, V.data());
     EXPECT_EQ(D2, (std::vector<double>{1, 1, 1, 10}));
-    IV[NITER - 1] = 0;
+    iv(NITER) = 0;
     dupdat_(D2.data(), IV.data(), J.data(), &N, &nn, &P, V.data());
     EXPECT_EQ(D2, D);
 }

@@ -52,7 +52,7 @@ TEST(Defaults, WritesExactlyTheSettingsEntries)
     dfault_(IV.data(), V.data());
 
     std::vector<int> ivExp(IV.size(), kSentinelI);
-    auto setI = [&](int k, int val) { ivExp[k - 1] = val; };
+    auto setI = [iv = base1(ivExp.data())](int k, int val) { iv(k) = val; };
     setI(1, 12);
     setI(14, 0);
     setI(15, 1);
@@ -81,39 +81,45 @@ TEST(Defaults, WritesExactlyTheSettingsEntries)
                              0.6,    1.3031883977384083e19,
                              1e-6,   sqmach,
                              1.5};
+    const auto v = base1(V.data());
     for (int k = 1; k <= static_cast<int>(V.size()); ++k) {
         if (k >= 19 && k <= 45) {
-            if (k == DLTFDC) EXPECT_NEAR(V[k - 1] / vExp[k - 19], 1.0, 1e-14) << "V(" << k << ")";
-            else EXPECT_EQ(V[k - 1], vExp[k - 19]) << "V(" << k << ")";
+            if (k == DLTFDC) EXPECT_NEAR(v(k) / vExp[k - 19], 1.0, 1e-14) << "V(" << k << ")";
+            else EXPECT_EQ(v(k), vExp[k - 19]) << "V(" << k << ")";
         } else {
-            EXPECT_EQ(V[k - 1], kSentinelV) << "V(" << k << ")";
+            EXPECT_EQ(v(k), kSentinelV) << "V(" << k << ")";
         }
     }
-    EXPECT_NEAR(V[DLTFDC - 1], 2.4037e-6, 1e-9);
+    EXPECT_NEAR(v(DLTFDC), 2.4037e-6, 1e-9);
 }
 
 // Arrays of a problem with N = 5, P = 3, with the defaults in place, the
 // output unit off and valid JTOL entries.
+// IV and V are the 1-based views of the arrays: IV(k), V(k).
 struct Settings {
     int n = 5, nn = 5, p = 3;
-    std::vector<int> IV;
-    std::vector<double> V;
-    Settings() : IV(livSize(3), 0), V(lvSize(5, 3), 0.0)
+    std::vector<int> iv;
+    std::vector<double> v;
+    Arr1<int> IV;
+    Arr1<double> V;
+    Settings() : iv(livSize(3), 0), v(lvSize(5, 3), 0.0), IV(base1(iv.data())), V(base1(v.data()))
     {
-        dfault_(IV.data(), V.data());
-        IV[PRUNIT - 1] = 0;
-        for (int i = 0; i < 3; ++i) V[JTOL1 - 1 + i] = 1e-6;
+        dfault_(iv.data(), v.data());
+        IV(PRUNIT) = 0;
+        for (int i = 0; i < 3; ++i) V(JTOL1 + i) = 1e-6;
     }
+    Settings(const Settings &) = delete;
+    Settings &operator=(const Settings &) = delete;
     int check()
     {
-        parchk_(IV.data(), &n, &nn, &p, V.data());
-        return IV[STATUS - 1];
+        parchk_(iv.data(), &n, &nn, &p, v.data());
+        return IV(STATUS);
     }
     // A run that has started (sizes recorded) and stopped with code `code`.
     void continuing(int code)
     {
         ASSERT_EQ(check(), 12);
-        IV[STATUS - 1] = code;
+        IV(STATUS) = code;
     }
 };
 
@@ -157,13 +163,13 @@ TEST(ParameterCheck, EveryRangeBoundInclusiveAndNaNRejected)
     for (const Bound &b : kBounds) {
         for (double good : {b.lo, b.hi}) {
             Settings s;
-            s.V[b.k - 1] = good;
+            s.V(b.k) = good;
             EXPECT_EQ(s.check(), 12) << "V(" << b.k << ") = " << good;
         }
         for (double bad : {std::nextafter(b.lo, -inf), std::nextafter(b.hi, inf),
                            std::numeric_limits<double>::quiet_NaN()}) {
             Settings s;
-            s.V[b.k - 1] = bad;
+            s.V(b.k) = bad;
             EXPECT_EQ(s.check(), b.k) << "V(" << b.k << ") = " << bad;
         }
     }
@@ -180,42 +186,42 @@ TEST(ParameterCheck, ErrorCodes)
         {"defaults", [](Settings &) {}, 12},
         {"two offenders: larger subscript",
          [](Settings &s) {
-             s.V[EPSLON - 1] = 5.0;
-             s.V[COSMIN - 1] = 2.0;
+             s.V(EPSLON) = 5.0;
+             s.V(COSMIN) = 2.0;
          },
          COSMIN},
-        {"INITS 3", [](Settings &s) { s.IV[INITS - 1] = 3; }, 18},
-        {"INITS -1", [](Settings &s) { s.IV[INITS - 1] = -1; }, 18},
-        {"INITS 2 accepted", [](Settings &s) { s.IV[INITS - 1] = 2; }, 12},
+        {"INITS 3", [](Settings &s) { s.IV(INITS) = 3; }, 18},
+        {"INITS -1", [](Settings &s) { s.IV(INITS) = -1; }, 18},
+        {"INITS 2 accepted", [](Settings &s) { s.IV(INITS) = 2; }, 12},
         {"INITS and a parameter",
          [](Settings &s) {
-             s.IV[INITS - 1] = 7;
-             s.V[FUZZ - 1] = 1.0;
+             s.IV(INITS) = 7;
+             s.V(FUZZ) = 1.0;
          },
          FUZZ},
-        {"JTOL ignored at a start when JTINIT > 0", [](Settings &s) { s.V[JTOL1 - 1 + 1] = 0.0; }, 12},
+        {"JTOL ignored at a start when JTINIT > 0", [](Settings &s) { s.V(JTOL1 + 1) = 0.0; }, 12},
         {"JTOL checked at a start when JTINIT = 0",
          [](Settings &s) {
-             s.V[JTINIT - 1] = 0.0;
-             s.V[JTOL1 - 1] = 1.0;
-             s.V[JTOL1 - 1 + 1] = 0.0;
-             s.V[JTOL1 - 1 + 2] = 1.0;
+             s.V(JTINIT) = 0.0;
+             s.V(JTOL1) = 1.0;
+             s.V(JTOL1 + 1) = 0.0;
+             s.V(JTOL1 + 2) = 1.0;
          },
          88},
         {"JTOL NaN and a later non-positive one",
          [](Settings &s) {
-             s.V[JTINIT - 1] = 0.0;
-             s.V[JTOL1 - 1] = std::nan("");
-             s.V[JTOL1 - 1 + 1] = 1.0;
-             s.V[JTOL1 - 1 + 2] = -1.0;
+             s.V(JTINIT) = 0.0;
+             s.V(JTOL1) = std::nan("");
+             s.V(JTOL1 + 1) = 1.0;
+             s.V(JTOL1 + 2) = -1.0;
          },
          89},
         {"JTOL beats a parameter",
          [](Settings &s) {
-             s.V[JTINIT - 1] = 0.0;
-             s.V[JTOL1 - 1] = 0.0;
-             s.V[JTOL1] = s.V[JTOL1 + 1] = 1.0;
-             s.V[FUZZ - 1] = 1000.0;
+             s.V(JTINIT) = 0.0;
+             s.V(JTOL1) = 0.0;
+             s.V(JTOL1 + 1) = s.V(JTOL1 + 2) = 1.0;
+             s.V(FUZZ) = 1000.0;
          },
          87},
         {"N < P",
@@ -254,16 +260,16 @@ TEST(ParameterCheck, ErrorCodes)
         {"continuation: JTOL always checked",
          [](Settings &s) {
              s.continuing(3);
-             s.V[JTOL1 - 1] = 1.0;
-             s.V[JTOL1] = 0.0;
-             s.V[JTOL1 + 1] = 1.0;
+             s.V(JTOL1) = 1.0;
+             s.V(JTOL1 + 1) = 0.0;
+             s.V(JTOL1 + 2) = 1.0;
          },
          88},
         {"continuation: parameter checked",
          [](Settings &s) {
              s.continuing(5);
-             for (int i = 0; i < 3; ++i) s.V[JTOL1 - 1 + i] = 1e-6;
-             s.V[RLIMIT - 1] = 1.0;
+             for (int i = 0; i < 3; ++i) s.V(JTOL1 + i) = 1e-6;
+             s.V(RLIMIT) = 1.0;
          },
          RLIMIT},
     };
@@ -277,24 +283,25 @@ TEST(ParameterCheck, ErrorCodes)
 TEST(ParameterCheck, StartRecordsSizesAndReferenceDefaults)
 {
     Settings s;
-    s.IV[PRUNIT - 1] = 0;
-    s.IV[SOLPRT - 1] = 1;  // IV(22 ... 33) are not touched by the check
-    s.IV[DTYPE - 1] = 0;
-    s.V[EPSLON - 1] = 0.2;
+    s.IV(PRUNIT) = 0;
+    s.IV(SOLPRT) = 1;  // IV(22 ... 33) are not touched by the check
+    s.IV(DTYPE) = 0;
+    s.V(EPSLON) = 0.2;
     ASSERT_EQ(s.check(), 12);
-    EXPECT_EQ(s.IV[OLDN - 1], 5);
-    EXPECT_EQ(s.IV[OLDNN - 1], 5);
-    EXPECT_EQ(s.IV[OLDP - 1], 3);
-    EXPECT_EQ(s.IV[PRUNIT - 1], 0);
-    EXPECT_EQ(s.IV[SOLPRT - 1], 1);
-    EXPECT_EQ(s.IV[DTYPE0 - 1], 1);  // the default DTYPE, not the caller's 0
-    EXPECT_EQ(s.IV[DTYPE - 1], 0);
+    EXPECT_EQ(s.IV(OLDN), 5);
+    EXPECT_EQ(s.IV(OLDNN), 5);
+    EXPECT_EQ(s.IV(OLDP), 3);
+    EXPECT_EQ(s.IV(PRUNIT), 0);
+    EXPECT_EQ(s.IV(SOLPRT), 1);
+    EXPECT_EQ(s.IV(DTYPE0), 1);  // the default DTYPE, not the caller's 0
+    EXPECT_EQ(s.IV(DTYPE), 0);
     // V(51 ... 77) hold the default values of V(19 ... 45).
     std::vector<int> IVd(livSize(3));
     std::vector<double> Vd(lvSize(5, 3));
     dfault_(IVd.data(), Vd.data());
-    for (int k = PARAM1; k <= PARAMN; ++k) EXPECT_EQ(s.V[PARSAV + k - PARAM1 - 1], Vd[k - 1]);
-    EXPECT_EQ(s.V[EPSLON - 1], 0.2);
+    const auto vd = base1(Vd.data());
+    for (int k = PARAM1; k <= PARAMN; ++k) EXPECT_EQ(s.V(PARSAV + k - PARAM1), vd(k));
+    EXPECT_EQ(s.V(EPSLON), 0.2);
 }
 
 TEST(ParameterCheck, StatusZeroEqualsDefaultsThenTwelve)
@@ -303,7 +310,7 @@ TEST(ParameterCheck, StatusZeroEqualsDefaultsThenTwelve)
     int n = 5, nn = 5, pp = p;
     std::vector<int> IV0(livSize(p), kSentinelI), IV12(livSize(p), kSentinelI);
     std::vector<double> V0(lvSize(5, p), kSentinelV), V12(lvSize(5, p), kSentinelV);
-    IV0[0] = 0;
+    base1(IV0.data())(STATUS) = 0;
     parchk_(IV0.data(), &n, &nn, &pp, V0.data());
     dfault_(IV12.data(), V12.data());
     parchk_(IV12.data(), &n, &nn, &pp, V12.data());
@@ -318,35 +325,35 @@ TEST(ParameterCheck, PrintedMessagesWithAnOutputUnit)
         const char *text;
     };
     const Case cases[] = {
-        {[](Settings &s) { s.V[PHMNFC - 1] = 0.5; }, "/////  PHMNFC.. V(20) ="},
+        {[](Settings &s) { s.V(PHMNFC) = 0.5; }, "/////  PHMNFC.. V(20) ="},
         {[](Settings &s) { s.p = 9; }, "///// BAD NN, N, OR P... NN ="},
-        {[](Settings &s) { s.IV[INITS - 1] = 4; }, "/////  INITS... IV(25) =   4 SHOULD BE BETWEEN 0 AND 2."},
+        {[](Settings &s) { s.IV(INITS) = 4; }, "/////  INITS... IV(25) =   4 SHOULD BE BETWEEN 0 AND 2."},
         {[](Settings &s) {
-             s.V[JTINIT - 1] = 0.0;
-             s.V[JTOL1 - 1] = -2.0;
-             s.V[JTOL1] = s.V[JTOL1 + 1] = 1.0;
+             s.V(JTINIT) = 0.0;
+             s.V(JTOL1) = -2.0;
+             s.V(JTOL1 + 1) = s.V(JTOL1 + 2) = 1.0;
          },
          "///// JTOL(  1) = V( 87) ="},
         {[](Settings &s) {
              s.continuing(14);
-             s.IV[PRUNIT - 1] = 6;
+             s.IV(PRUNIT) = 6;
          },
          "/////  IV(1) =   14 SHOULD BE BETWEEN 0 AND 12."},
         {[](Settings &s) {
              s.continuing(4);
-             s.IV[PRUNIT - 1] = 6;
+             s.IV(PRUNIT) = 6;
              s.n = 7;
          },
          "///// (NN,N,P) CHANGED FROM (    5,    5,    3) TO (    5,    7,    3)."},
         {[](Settings &s) {
-             s.IV[PARPRT - 1] = 1;
-             s.V[FUZZ - 1] = 2.0;
+             s.IV(PARPRT) = 1;
+             s.V(FUZZ) = 2.0;
          },
          "FUZZ"},
     };
     for (const Case &c : cases) {
         Settings s;
-        s.IV[PRUNIT - 1] = 6;
+        s.IV(PRUNIT) = 6;
         c.setup(s);
         testing::internal::CaptureStdout();
         s.check();
@@ -355,9 +362,9 @@ TEST(ParameterCheck, PrintedMessagesWithAnOutputUnit)
     }
     // Without an output unit nothing is printed, whatever the outcome.
     Settings quiet;
-    quiet.IV[PARPRT - 1] = 1;
-    quiet.V[FUZZ - 1] = 2.0;
-    quiet.V[EPSLON - 1] = 7.0;
+    quiet.IV(PARPRT) = 1;
+    quiet.V(FUZZ) = 2.0;
+    quiet.V(EPSLON) = 7.0;
     testing::internal::CaptureStdout();
     EXPECT_EQ(quiet.check(), EPSLON);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -63,7 +63,8 @@ void checkStep(const Dense &H, const std::vector<double> &D, const std::vector<d
                const std::vector<double> &s, const std::vector<double> &V, const Conditions &c, double tol)
 {
     const int p = static_cast<int>(G.size());
-    const double alpha = std::fabs(V[STPPAR - 1]);
+    const auto v = base1(V.data());
+    const double alpha = std::fabs(v(STPPAR));
     std::vector<double> ds(p), res(p);
     double gs = 0.0, shs = 0.0;
     for (int i = 0; i < p; ++i) {
@@ -79,17 +80,17 @@ void checkStep(const Dense &H, const std::vector<double> &D, const std::vector<d
     Dense shifted = H;
     for (int i = 0; i < p; ++i) shifted[i][i] += (alpha + tol) * D[i] * D[i];
     EXPECT_TRUE(positiveDefinite(shifted)) << "H + alpha D^2 not positive semidefinite";
-    EXPECT_NEAR(V[DSTNRM - 1], dst, 1e-12 * (1 + dst));
-    if (V[STPPAR - 1] == 0.0) {
+    EXPECT_NEAR(v(DSTNRM), dst, 1e-12 * (1 + dst));
+    if (v(STPPAR) == 0.0) {
         EXPECT_LE(dst, (1.0 + c.phmx) * c.rad * (1 + 1e-12));
-    } else if (V[STPPAR - 1] > 0.0) {
+    } else if (v(STPPAR) > 0.0) {
         EXPECT_GE(dst - c.rad, c.phmn * c.rad * (1 + 1e-12));
         EXPECT_LE(dst - c.rad, c.phmx * c.rad * (1 + 1e-12));
     }
-    EXPECT_NEAR(V[GTSTEP - 1], gs, 1e-10 * (1 + std::fabs(gs)));
+    EXPECT_NEAR(v(GTSTEP), gs, 1e-10 * (1 + std::fabs(gs)));
     const double pred = -gs - 0.5 * shs;
-    EXPECT_NEAR(V[PREDUC - 1], pred, tol * (1 + std::fabs(pred))) << "predicted reduction";
-    EXPECT_EQ(V[RAD0 - 1], c.rad);
+    EXPECT_NEAR(v(PREDUC), pred, tol * (1 + std::fabs(pred))) << "predicted reduction";
+    EXPECT_EQ(v(RAD0), c.rad);
 }
 
 // ----- lmstep_ ---------------------------------------------------------------
@@ -142,29 +143,31 @@ TEST(LmStep, SatisfiesTheOptimalityConditionsForEachRadius)
         // Radii from far inside the Gauss-Newton step's length to beyond it;
         // each later radius restarts from the state of the previous call.
         std::vector<double> V = defaultV(n, p);
+        const auto v = base1(V.data());
         std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p);
         int ka = -1;
         for (double rad : {0.05, 0.01, 0.3, 100.0, 0.02}) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << " radius " << rad);
-            V[RADIUS - 1] = rad;
+            v(RADIUS) = rad;
             lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(),
                     su.Rp.data(), step.data(), V.data(), W.data());
-            checkStep(su.JtJ, su.D, su.G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-9);
+            checkStep(su.JtJ, su.D, su.G, step, V, {rad, v(PHMNFC), v(PHMXFC)}, 1e-9);
             if (rad == 100.0) {
-                EXPECT_EQ(V[STPPAR - 1], 0.0);  // the Gauss-Newton step itself
+                EXPECT_EQ(v(STPPAR), 0.0);  // the Gauss-Newton step itself
             }
             EXPECT_GE(ka, 0);
         }
         // V(6): reduction of the full Gauss-Newton step, 1/2 G^T (J^T J)^-1 G.
         std::vector<double> V2 = defaultV(n, p);
-        V2[RADIUS - 1] = 1e6;
+        const auto v2 = base1(V2.data());
+        v2(RADIUS) = 1e6;
         ka = -1;
         lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(), su.Rp.data(),
                 step.data(), V2.data(), W.data());
         double gs = 0.0;
         for (int i = 0; i < p; ++i) gs += su.G[i] * step[i];
-        EXPECT_NEAR(V2[NREDUC - 1], -0.5 * gs, 1e-10 * std::fabs(gs));
-        EXPECT_NEAR(V2[DST0 - 1], V2[DSTNRM - 1], 1e-12);
+        EXPECT_NEAR(v2(NREDUC), -0.5 * gs, 1e-10 * std::fabs(gs));
+        EXPECT_NEAR(v2(DST0), v2(DSTNRM), 1e-12);
     }
 }
 
@@ -207,6 +210,7 @@ TEST(LmStep, RandomBadlyScaledProblems)
             return t;
         }();
         std::vector<double> V = defaultV(n, p);
+        const auto v = base1(V.data());
         std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p);
         int ka = -1;
         for (double frac : {0.5, 0.1, 0.9, 0.01, 2.0}) {
@@ -221,10 +225,10 @@ TEST(LmStep, RandomBadlyScaledProblems)
             }
             const double rad = frac * gn;
             SCOPED_TRACE(::testing::Message() << "seed " << seed << " radius " << frac << " x GN");
-            V[RADIUS - 1] = rad;
+            v(RADIUS) = rad;
             lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(),
                     su.Rp.data(), step.data(), V.data(), W.data());
-            checkStep(su.JtJ, su.D, su.G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-7);
+            checkStep(su.JtJ, su.D, su.G, step, V, {rad, v(PHMNFC), v(PHMXFC)}, 1e-7);
         }
     }
 }
@@ -247,16 +251,17 @@ TEST(LmStep, ManyRotationsRescaleTheFactorRows)
     std::vector<int> piv(p);
     for (int i = 0; i < p; ++i) piv[i] = i + 1;
     std::vector<double> V = defaultV(n, p);
+    const auto v = base1(V.data());
     std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p);
     int ierr = 0, pp = p;
     for (double rad : {1.0, 0.3, 0.1}) {
         SCOPED_TRACE(::testing::Message() << "radius " << rad);
         int ka = -1;
-        V[RADIUS - 1] = rad;
+        v(RADIUS) = rad;
         lmstep_(D.data(), G.data(), &ierr, piv.data(), &ka, &pp, qtr.data(), Rp.data(), step.data(), V.data(),
                 W.data());
-        ASSERT_GT(V[STPPAR - 1], 0.0);
-        checkStep(JtJ, D, G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-9);
+        ASSERT_GT(v(STPPAR), 0.0);
+        checkStep(JtJ, D, G, step, V, {rad, v(PHMNFC), v(PHMXFC)}, 1e-9);
     }
 }
 
@@ -266,13 +271,14 @@ TEST(LmStep, RankDeficientJacobianSkipsTheGaussNewtonTrial)
     LmSetup su(n, p, 7, /*zeroColumn=*/1);
     ASSERT_NE(su.ierr, 0);
     std::vector<double> V = defaultV(n, p);
+    const auto v = base1(V.data());
     std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p);
     int ka = -1;
-    V[RADIUS - 1] = 0.1;
+    v(RADIUS) = 0.1;
     lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(), su.Rp.data(),
             step.data(), V.data(), W.data());
-    EXPECT_EQ(V[DST0 - 1], -1.0);
-    checkStep(su.JtJ, su.D, su.G, step, V, {0.1, V[PHMNFC - 1], V[PHMXFC - 1]}, 1e-9);
+    EXPECT_EQ(v(DST0), -1.0);
+    checkStep(su.JtJ, su.D, su.G, step, V, {0.1, v(PHMNFC), v(PHMXFC)}, 1e-9);
     EXPECT_EQ(step[1], 0.0);  // no gradient along the zero column
 }
 
@@ -283,14 +289,15 @@ TEST(LmStep, ZeroGradientGivesZeroStep)
     std::fill(su.qtr.begin(), su.qtr.end(), 0.0);
     std::fill(su.G.begin(), su.G.end(), 0.0);
     std::vector<double> V = defaultV(n, p);
+    const auto v = base1(V.data());
     std::vector<double> W(4 * p + 7 + p * (p + 3) / 2), step(p, 99.0);
-    V[RADIUS - 1] = 1.0;
+    v(RADIUS) = 1.0;
     for (int ka : {-1, 0}) {
         lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(), su.Rp.data(),
                 step.data(), V.data(), W.data());
         for (double s : step) EXPECT_EQ(s, 0.0);
-        EXPECT_EQ(V[PREDUC - 1], 0.0);
-        EXPECT_EQ(V[DSTNRM - 1], 0.0);
+        EXPECT_EQ(v(PREDUC), 0.0);
+        EXPECT_EQ(v(DSTNRM), 0.0);
     }
 }
 
@@ -339,7 +346,7 @@ struct GqtRun {
     }
     void run(double rad)
     {
-        V[RADIUS - 1] = rad;
+        base1(V.data())(RADIUS) = rad;
         gqtstp_(D.data(), dig.data(), hdi.data(), &ka, L.data(), &p, step.data(), V.data(), W.data());
     }
     // The unscaled problem: H = D A D, G = D dig.
@@ -351,7 +358,8 @@ struct GqtRun {
             G[i] = D[i] * dig[i];
             for (int k = 0; k < p; ++k) H[i][k] = D[i] * A[i][k] * D[k];
         }
-        checkStep(H, D, G, step, V, {rad, V[PHMNFC - 1], V[PHMXFC - 1]}, tol);
+        const auto v = base1(V.data());
+        checkStep(H, D, G, step, V, {rad, v(PHMNFC), v(PHMXFC)}, tol);
         EXPECT_EQ(hdi, packSym(A)) << "diagonal not put back";
     }
 };
@@ -374,7 +382,7 @@ TEST(GqtStep, SatisfiesTheOptimalityConditionsDefiniteAndIndefinite)
         if (eig[0] > 0.0) {
             GqtRun big(A, dig, D);
             big.run(100.0);
-            EXPECT_EQ(big.V[STPPAR - 1], 0.0);
+            EXPECT_EQ(base1(big.V.data())(STPPAR), 0.0);
             big.check(A, 100.0, 1e-10);
         }
     }
@@ -415,16 +423,17 @@ TEST(GqtStep, HardCaseReachesTheBoundary)
     for (const std::vector<double> &D :
          {std::vector<double>{1.0, 1.0, 1.0, 1.0}, std::vector<double>{2.0, 0.5, 1.0, 1.5}}) {
         GqtRun g(A, dig, D);
+        const auto gv = base1(g.V.data());
         const double rad = 1.0;
         g.run(rad);
         // The step was moved to the boundary: V(5) = -alpha marks that.
-        EXPECT_LT(g.V[STPPAR - 1], 0.0);
-        const double alpha = std::fabs(g.V[STPPAR - 1]);
+        EXPECT_LT(gv(STPPAR), 0.0);
+        const double alpha = std::fabs(gv(STPPAR));
         EXPECT_NEAR(alpha, 1.0, 1e-3);
         std::vector<double> ds(4);
         for (int i = 0; i < 4; ++i) ds[i] = D[i] * g.step[i];
-        EXPECT_NEAR(norm(ds), rad, -g.V[PHMNFC - 1] * rad);
-        EXPECT_GE(norm(ds), (1.0 + g.V[PHMNFC - 1]) * rad);
+        EXPECT_NEAR(norm(ds), rad, -gv(PHMNFC) * rad);
+        EXPECT_GE(norm(ds), (1.0 + gv(PHMNFC)) * rad);
         // A + alpha I is semidefinite and the reduction is that of the model.
         Dense shifted = A;
         for (int i = 0; i < 4; ++i) shifted[i][i] += alpha + 1e-8;
@@ -434,8 +443,8 @@ TEST(GqtStep, HardCaseReachesTheBoundary)
             gs += dig[i] * ds[i];
             for (int k = 0; k < 4; ++k) shs += ds[i] * A[i][k] * ds[k];
         }
-        EXPECT_NEAR(g.V[PREDUC - 1], -gs - 0.5 * shs, 1e-6);
-        EXPECT_NEAR(g.V[GTSTEP - 1], gs, 1e-12);
+        EXPECT_NEAR(gv(PREDUC), -gs - 0.5 * shs, 1e-6);
+        EXPECT_NEAR(gv(GTSTEP), gs, 1e-12);
         EXPECT_EQ(g.hdi, packSym(A));
         // Most of the step lies along the lowest eigenvector.
         double along = 0.0;
@@ -450,11 +459,12 @@ TEST(GqtStep, ZeroGradientGivesZeroStep)
     for (const auto &eig : {std::vector<double>{1.0, 2.0, 3.0}, std::vector<double>{-1.0, 2.0, 3.0}}) {
         const Dense A = rotated(eig, 3);
         GqtRun g(A, {0.0, 0.0, 0.0}, D);
+        const auto gv = base1(g.V.data());
         g.step.assign(3, 7.0);
         g.run(1.0);
         for (double s : g.step) EXPECT_EQ(s, 0.0);
-        EXPECT_EQ(g.V[PREDUC - 1], 0.0);
-        EXPECT_EQ(g.V[DSTNRM - 1], 0.0);
+        EXPECT_EQ(gv(PREDUC), 0.0);
+        EXPECT_EQ(gv(DSTNRM), 0.0);
         EXPECT_EQ(g.hdi, packSym(A));
     }
 }
@@ -468,21 +478,23 @@ TEST(StepRoutines, NonFiniteInputsGiveAZeroStep)
         LmSetup su(5, 3, 13);
         su.G[1] = nan;
         std::vector<double> V = defaultV(5, 3);
+        const auto v = base1(V.data());
         std::vector<double> W(4 * 3 + 7 + 3 * 6 / 2), step(3, 1.0);
         int ka = -1;
-        V[RADIUS - 1] = 1e-3;  // rejects the Gauss-Newton step
+        v(RADIUS) = 1e-3;  // rejects the Gauss-Newton step
         lmstep_(su.D.data(), su.G.data(), &su.ierr, su.piv.data(), &ka, &su.p, su.qtr.data(), su.Rp.data(),
                 step.data(), V.data(), W.data());
         for (double x : step) EXPECT_EQ(x, 0.0);
-        EXPECT_EQ(V[PREDUC - 1], 0.0);
+        EXPECT_EQ(v(PREDUC), 0.0);
     }
     {
         Dense A = rotated({-1.0, 1.0, 2.0}, 4);
         A[1][0] = A[0][1] = nan;
         GqtRun g(A, {0.1, 0.2, 0.3}, {1.0, 1.0, 1.0});
+        const auto gv = base1(g.V.data());
         g.run(0.5);
         for (double x : g.step) EXPECT_EQ(x, 0.0);
-        EXPECT_EQ(g.V[PREDUC - 1], 0.0);
+        EXPECT_EQ(gv(PREDUC), 0.0);
     }
 }
 

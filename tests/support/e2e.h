@@ -1,6 +1,7 @@
 // Helper for end-to-end tests: a fresh temporary working folder with a wrap/
 // folder, input files written into it, a real program from the build's bin
-// folder run inside it, and the files it wrote read back.
+// folder run inside it, and the files it wrote read back. InFolder also makes
+// such a folder the test's own working folder for the modules called directly.
 #pragma once
 
 #include <sys/stat.h>
@@ -150,6 +151,45 @@ public:
 private:
     std::string root_;
     bool keep_ = false;
+};
+
+// A fresh WorkFolder that is the process's working folder while the object
+// lives, for modules that read and write relative paths such as wrap/R.txt.
+// The previous working folder is restored before the folder is removed.
+class InFolder : public WorkFolder {
+public:
+    explicit InFolder(const std::string &sub = "wrap") : WorkFolder(sub), enter_(root()) {}
+
+    // The folder itself, for callers that hand it on.
+    WorkFolder &folder() { return *this; }
+    const WorkFolder &folder() const { return *this; }
+
+private:
+    // Changes into a folder and back on destruction.
+    class Enter {
+    public:
+        explicit Enter(const std::string &dir)
+        {
+            char buf[4096];
+            if (!getcwd(buf, sizeof buf)) throw std::runtime_error("getcwd failed");
+            old_ = buf;
+            if (chdir(dir.c_str()) != 0) throw std::runtime_error("cannot change into " + dir);
+        }
+        Enter(const Enter &) = delete;
+        Enter &operator=(const Enter &) = delete;
+        ~Enter()
+        {
+            // Every later test would run in the wrong folder: stop here.
+            if (chdir(old_.c_str()) != 0) {
+                std::fprintf(stderr, "cannot change back into %s\n", old_.c_str());
+                std::abort();
+            }
+        }
+
+    private:
+        std::string old_;
+    };
+    Enter enter_;
 };
 
 // Formats a matrix given row by row as text, one row per line, "%.17g".

@@ -58,20 +58,11 @@ void fillRandom(Mat &A, unsigned seed)
 // working folder so that the log can be checked.
 class LinearAlgebra : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        cwd_ = buf;
-        ASSERT_EQ(chdir(w.root().c_str()), 0);
-    }
     void TearDown() override
     {
         EXPECT_FALSE(w.exists("wrap/AFScomputation.log")) << w.read("wrap/AFScomputation.log");
-        EXPECT_EQ(chdir(cwd_.c_str()), 0);
     }
-    e2e::WorkFolder w;
-    std::string cwd_;
+    e2e::InFolder w;
 };
 
 // The four Moore-Penrose conditions: AXA = A, XAX = X, (AX)^T = AX, (XA)^T = XA.
@@ -388,11 +379,7 @@ TEST_F(LinearAlgebra, LeastSquaresSeveralRightHandSides)
 // warning per failed decomposition, NaN results, and the run goes on.
 TEST(NonFiniteInput, DecompositionsWarnAndReturnNaN)
 {
-    char buf[4096];
-    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-    const std::string cwd = buf;
-    e2e::WorkFolder w;
-    ASSERT_EQ(chdir(w.root().c_str()), 0);
+    e2e::InFolder w;
     for (double bad : {NAN, INFINITY}) {
         Mat A(Rows{{1, 2, 3}, {4, bad, 6}, {7, 8, 9}}), U(3, 3), V(3, 3), X(3, 3);
         double s[3];
@@ -418,7 +405,6 @@ TEST(NonFiniteInput, DecompositionsWarnAndReturnNaN)
     std::string expect;
     for (int i = 0; i < 8; ++i) expect += "% Warning: Computation of the SVD failed.\n";
     EXPECT_EQ(w.read("wrap/AFScomputation.log"), expect);
-    EXPECT_EQ(chdir(cwd.c_str()), 0);
 }
 
 }  // namespace

@@ -172,19 +172,13 @@ protected:
         // "fast" style: the child is forked at the statement, so it works in
         // the folder the parent prepared.
         GTEST_FLAG_SET(death_test_style, "fast");
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        cwd_ = buf;
     }
-    void TearDown() override { EXPECT_EQ(chdir(cwd_.c_str()), 0); }
-    std::string cwd_;
 };
 
 TEST_F(MissingFile, AppendsOneWarningLineAndExitsWithStatusOne)
 {
-    e2e::WorkFolder w;
+    e2e::InFolder w;
     w.write("wrap/AFScomputation.log", "% header line\n% second line\n");
-    ASSERT_EQ(chdir(w.root().c_str()), 0);
     Vector v = isVector(3);
     Matrix M = isMatrix(2, 2);
     VectorInt k = isVectorInt(2);
@@ -207,8 +201,7 @@ TEST_F(MissingFile, AppendsOneWarningLineAndExitsWithStatusOne)
 
 TEST_F(MissingFile, NoWrapFolderExitsWithStatusOneAndSaysSoOnStandardError)
 {
-    e2e::WorkFolder w("");
-    ASSERT_EQ(chdir(w.root().c_str()), 0);
+    e2e::InFolder w("");
     Vector v = isVector(1);
     // the log cannot be opened: the warning goes to standard error instead
     EXPECT_EXIT({ getVector("wrap/R.txt", 1, v); }, ::testing::ExitedWithCode(1),
