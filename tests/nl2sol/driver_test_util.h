@@ -330,12 +330,12 @@ struct Solve {
         x = pr.x0;
         ui[2] = index;
         dfault_(iv.data(), v.data());
-        iv[nl2::PRUNIT - 1] = 0;
+        nl2::base1(iv.data())(nl2::PRUNIT) = 0;
     }
     explicit Solve(const std::string &name) : Solve(problemIndex(name)) {}
 
-    int &IV(int k) { return iv[k - 1]; }
-    double &V(int k) { return v[k - 1]; }
+    int &IV(int k) { return nl2::base1(iv.data())(k); }
+    double &V(int k) { return nl2::base1(v.data())(k); }
     int code() const { return iv[0]; }
 
     void sno() { nl2sno_(&n, &p, x.data(), calcr, iv.data(), v.data(), ui, nullptr, dummy); }

@@ -41,8 +41,8 @@ struct Assess {
         V(DST0) = 0.8;
         V(STPPAR) = 0.1;
     }
-    int &IV(int k) { return iv[k - 1]; }
-    double &V(int k) { return v[k - 1]; }
+    int &IV(int k) { return nl2::base1(iv.data())(k); }
+    double &V(int k) { return nl2::base1(v.data())(k); }
     double reldx() { return reldst_(&p, d.data(), x.data(), x0.data()); }
     void run()
     {

@@ -92,12 +92,12 @@ struct Rosen {
     explicit Rosen(int behaviour = kPlain, int param = 0)
     {
         dfault_(iv.data(), v.data());
-        iv[PRUNIT - 1] = 0;
+        nl2::base1(iv.data())(PRUNIT) = 0;
         ui[1] = behaviour;
         ui[2] = param;
     }
-    int &IV(int k) { return iv[k - 1]; }
-    double &V(int k) { return v[k - 1]; }
+    int &IV(int k) { return nl2::base1(iv.data())(k); }
+    double &V(int k) { return nl2::base1(v.data())(k); }
     int code() const { return iv[0]; }
     void sno() { nl2sno_(&n, &p, x.data(), scriptedR, iv.data(), v.data(), ui, nullptr, dummy); }
     void sol() { nl2sol_(&n, &p, x.data(), scriptedR, scriptedJ, iv.data(), v.data(), ui, nullptr, dummy); }
@@ -158,8 +158,8 @@ TEST(StartPoint, MoreUnknownsThanResidualsGivesCode16AndLeavesF)
         std::vector<int> iv(livSize(p), 0);
         std::vector<double> v(lvSize(n, p), 0.0);
         dfault_(iv.data(), v.data());
-        iv[PRUNIT - 1] = 0;
-        v[F - 1] = 123.0;
+        nl2::base1(iv.data())(PRUNIT) = 0;
+        nl2::base1(v.data())(F) = 123.0;
         std::vector<double> x = {0.5, 0.5};
         int ui[5] = {0, 0, 0, 0, 0};
         auto oneR = [](int *, int *, double *x, int *, double *r, int *ui, double *, ufparmFunction) {
@@ -173,7 +173,7 @@ TEST(StartPoint, MoreUnknownsThanResidualsGivesCode16AndLeavesF)
         if (sno) nl2sno_(&n, &p, x.data(), oneR, iv.data(), v.data(), ui, nullptr, dummy);
         else nl2sol_(&n, &p, x.data(), oneR, oneJ, iv.data(), v.data(), ui, nullptr, dummy);
         EXPECT_EQ(iv[0], 16);
-        EXPECT_EQ(v[F - 1], 123.0);
+        EXPECT_EQ(nl2::base1(v.data())(F), 123.0);
         // The start evaluations come before the check: residuals, then the
         // Jacobian (P forward differences for nl2sno_).
         EXPECT_EQ(ui[0], sno ? 1 + p : 1);

@@ -173,17 +173,17 @@ struct LinearSolve {
     LinearSolve()
     {
         dfault_(iv.data(), v.data());
-        iv[PRUNIT - 1] = 0;
+        nl2::base1(iv.data())(PRUNIT) = 0;
     }
     void sno() { nl2sno_(&n, &p, x.data(), linR, iv.data(), v.data(), nullptr, nullptr, dummy); }
     void sol() { nl2sol_(&n, &p, x.data(), linR, linJ, iv.data(), v.data(), nullptr, nullptr, dummy); }
     double cov(int i, int k) const
     {
-        const int at = iv[COVMAT - 1];
+        const int at = nl2::base1(iv.data())(COVMAT);
         if (i < k) std::swap(i, k);
         return v[at - 1 + packedIndex(i, k) - 1];
     }
-    double f() const { return v[F - 1]; }
+    double f() const { return nl2::base1(v.data())(F); }
 };
 
 TEST(LinearProblem, SolutionAndCovarianceMatchTheNormalEquations)
@@ -207,7 +207,7 @@ TEST(LinearProblem, SolutionAndCovarianceMatchTheNormalEquations)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         LinearSolve s;
-        s.iv[COVREQ - 1] = c.kind;
+        nl2::base1(s.iv.data())(COVREQ) = c.kind;
         if (c.sno) s.sno();
         else s.sol();
         EXPECT_GE(s.iv[0], 3);
@@ -216,7 +216,7 @@ TEST(LinearProblem, SolutionAndCovarianceMatchTheNormalEquations)
         const double xtol = c.sno ? 1e-6 : 1e-10;
         for (int k = 0; k < kLinP; ++k) EXPECT_NEAR(s.x[k], ne.x[k], xtol * (1 + std::fabs(ne.x[k])));
         EXPECT_NEAR(s.f(), fmin, 1e-10 * fmin);
-        ASSERT_GT(s.iv[COVMAT - 1], 0);
+        ASSERT_GT(nl2::base1(s.iv.data())(COVMAT), 0);
         for (int i = 1; i <= kLinP; ++i)
             for (int k = 1; k <= i; ++k) {
                 const double want = sigma2 * ne.inv[i - 1][k - 1];
@@ -277,7 +277,7 @@ TEST(ExponentialFit, ExactDataGiveTheGeneratingParameters)
         std::vector<int> iv(livSize(p), 0);
         std::vector<double> v(lvSize(n, p), 0.0);
         dfault_(iv.data(), v.data());
-        iv[PRUNIT - 1] = 0;
+        nl2::base1(iv.data())(PRUNIT) = 0;
         std::vector<double> x = {1.0, 0.0};
         if (entry == 0) nl2sno_(&n, &p, x.data(), expR, iv.data(), v.data(), nullptr, nullptr, dummy);
         else nl2sol_(&n, &p, x.data(), expR, expJ, iv.data(), v.data(), nullptr, nullptr, dummy);
@@ -285,7 +285,7 @@ TEST(ExponentialFit, ExactDataGiveTheGeneratingParameters)
         EXPECT_LE(iv[0], 6);
         EXPECT_NEAR(x[0], kExpA, 1e-8);
         EXPECT_NEAR(x[1], kExpB, 1e-8);
-        EXPECT_LT(v[F - 1], 1e-16);
+        EXPECT_LT(nl2::base1(v.data())(F), 1e-16);
     }
 }
 

@@ -160,13 +160,13 @@ TEST(Summary, CovarianceLines)
         std::vector<double> v(lvSize(n, p), 0.0);
         std::vector<double> x = {0.0, 0.0};
         dfault_(iv.data(), v.data());
-        iv[COVPRT - 1] = 1;
-        iv[COVREQ - 1] = -1;
+        nl2::base1(iv.data())(COVPRT) = 1;
+        nl2::base1(iv.data())(COVREQ) = -1;
         nl2sol_(&n, &p, x.data(), saddleR, saddleJ, iv.data(), v.data(), nullptr, nullptr, dummy);
         EXPECT_EQ(iv[0], 5);
-        EXPECT_EQ(iv[COVMAT - 1], -1);
-        EXPECT_EQ(iv[NFCOV - 1], 5);
-        EXPECT_EQ(v[F - 1], 0.5);
+        EXPECT_EQ(nl2::base1(iv.data())(COVMAT), -1);
+        EXPECT_EQ(nl2::base1(iv.data())(NFCOV), 5);
+        EXPECT_EQ(nl2::base1(v.data())(F), 0.5);
         EXPECT_EQ(x[0], 0.0);
         EXPECT_EQ(x[1], 0.0);
     });
