@@ -111,7 +111,7 @@ void checkValues(const ProfileRun &run)
 void refuseVanishingWindows(const ProfileRun &run, int first, int count, int width)
 {
     if (count <= 0) return;
-    // silent[j]: the number of channels before j on which every row of R is 0
+    // silent[j - first]: the number of channels first .. j - 1 on which every row of R is 0
     const int end = first + count - 1 + width;
     int *silent = need(isVectorInt(end + 1 - first));
     for (int j = first; j < end; ++j) {
