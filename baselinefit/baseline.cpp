@@ -26,13 +26,22 @@ double normalise(const Vector x, int n, const VectorInt bdi, int nb, Vector z, V
     return delta;
 }
 
-void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi, Vector z, const Vector zeta,
+bool polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi, Vector z, const Vector zeta,
                   Matrix Dc)
 {
     const int u = mode + 1;  // number of coefficients
     Matrix A = isMatrix(nb, u);
     Matrix B = isMatrix(nb, k);
     Matrix C = isMatrix(u, k);
+    // Powers of the normalised abscissa of each column.
+    Matrix Z = isMatrix(n, u);
+    if (!A || !B || !C || !Z) {
+        clearMatrix(Z, n);
+        clearMatrix(A, nb);
+        clearMatrix(B, nb);
+        clearMatrix(C, u);
+        return false;
+    }
 
     // Vandermonde rows in z, and the baseline columns of every row of D
     for (int i = 0; i < nb; ++i) {
@@ -44,9 +53,8 @@ void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi,
 
     LeastSauqresN(A, C, B, nb, u, k);
 
-    // Powers of the normalised abscissa of each column, built as in A, so
-    // that a baseline column is evaluated exactly as it was fitted.
-    Matrix Z = isMatrix(n, u);
+    // The powers are built as in A, so that a baseline column is evaluated
+    // exactly as it was fitted.
     for (int j = 0; j < n; ++j) {
         Z[j][0] = 1.0;
         for (int q = 1; q < u; ++q) Z[j][q] = Z[j][q - 1] * zeta[j];
@@ -66,6 +74,7 @@ void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi,
     clearMatrix(A, nb);
     clearMatrix(B, nb);
     clearMatrix(C, u);
+    return true;
 }
 
 }  // namespace baselinefit

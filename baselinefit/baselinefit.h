@@ -15,13 +15,12 @@
 
 #include "mathtools.h"
 #include "nl2sol.h"
+#include "runlog.h"
 
 namespace baselinefit {
 
-// Program-wide handles: `tempfile` serves the parameter reader and the result
-// writer, `tempfileT` the timing record.
+// Program-wide handle of the parameter reader and the result writer.
 extern FILE *tempfile;
-extern FILE *tempfileT;
 
 constexpr const char *ALLG_FILE = "wrap/allg.txt";
 constexpr const char *D_FILE = "wrap/D.txt";
@@ -29,7 +28,7 @@ constexpr const char *BDI_FILE = "wrap/bdi.txt";
 constexpr const char *X_FILE = "wrap/x.txt";
 constexpr const char *RESULT_FILE = "wrap/results.txt";
 constexpr const char *TIME_FILE = "wrap/tim.txt";
-constexpr const char *LOG_FILE = "wrap/AFScomputation.log";
+constexpr const char *LOG_FILE = runlog::kWarningLog;
 
 constexpr int MAX_MODE = 6;
 constexpr int GAUSS_MODE = 5;
@@ -46,9 +45,9 @@ inline int peakLV(int nb)
 constexpr double PEAK_AFCTOL = 1e-10;
 
 // Reads k, n and nb with "%d" from wrap/allg.txt through `tempfile`; values
-// missing from the file keep the caller's content. Returns 0, or 1 when the
-// file cannot be opened (nothing is read then).
-int einlesen(int *k, int *n, int *nb);
+// missing from the file keep the caller's content. A file that cannot be
+// opened ends the run with the missing-file warning.
+void einlesen(int *k, int *n, int *nb);
 
 // The solver settings of the peak fits: IV(1..LIV) and V(1..LV) cleared, then
 // settings supplied (IV(1) = 12), at most 500 residual evaluations and 200
@@ -82,10 +81,6 @@ inline double peakModel(int mode, const double *p, double zeta)
 typedef void (*solverFunction)(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
                                int *uiparm, double *urparm, ufparmFunction ufparm);
 
-// Appends one warning line to wrap/AFScomputation.log through `logfile`;
-// fmt is a printf format (begin it with "%% Warning: ").
-void warn(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // Index (0-based) of the first bdi entry outside 1..n, or -1 when all are in.
 int badColumn(int n, const VectorInt bdi, int nb);
 
@@ -98,7 +93,8 @@ double normalise(const Vector x, int n, const VectorInt bdi, int nb, Vector z, V
 
 // Modes 0..4: polynomial of degree `mode` fitted by least squares to the
 // baseline columns of all k rows; Dc = D minus the polynomial at every column.
-void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi, Vector z, const Vector zeta,
+// Returns false, with Dc untouched, when its storage cannot be obtained.
+bool polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi, Vector z, const Vector zeta,
                   Matrix Dc);
 
 // Modes 5 and 6: one peak fitted per row, in order, each fit starting from
@@ -106,16 +102,14 @@ void polyBaseline(int mode, int k, int n, int nb, Matrix D, const VectorInt bdi,
 // baseline value of row 1, at its abscissa, with width 1. A row whose fit
 // ends with non-finite parameters (or with a peak that is not finite at a
 // column of finite abscissa) keeps its input values, and the next row starts afresh from the
-// start values.
-void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z, const Vector zeta,
+// start values. Returns false, with Dc untouched, when its storage cannot be
+// obtained.
+bool peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z, const Vector zeta,
                   Matrix Dc, solverFunction solve);
 
 // Writes Dc to wrap/results.txt through `tempfile`: one line per row, every
-// value as "%15.15e ". Returns 0, or 1 when the file cannot be opened.
-int writeResults(int k, int n, Matrix Dc);
-
-// Writes the timing record "1\n<seconds>\n" to wrap/tim.txt through
-// `tempfileT`. Returns 0, or 1 when the file cannot be opened.
-int writeTiming(double seconds);
+// value as "%15.15e ". A file that cannot be written ends the run with a
+// warning.
+void writeResults(int k, int n, Matrix Dc);
 
 }  // namespace baselinefit

@@ -28,7 +28,7 @@ void optimfun(int * /*N*/, int * /*P*/, double *p, int * /*NF*/, double *res, in
     }
 }
 
-void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z, const Vector zeta,
+bool peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vector z, const Vector zeta,
                   Matrix Dc, solverFunction solve)
 {
     int N = nb, P = PEAK_PARAMS;
@@ -38,6 +38,17 @@ void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vecto
     Vector V = isVector(LV);
     VectorInt uiparm = isVectorInt(nb + 6);
     Vector urparm = isVector(2 * nb);
+    auto release = [&]() {
+        std::free(p);
+        std::free(IV);
+        std::free(V);
+        std::free(uiparm);
+        std::free(urparm);
+    };
+    if (!p || !IV || !V || !uiparm || !urparm) {
+        release();
+        return false;
+    }
 
     uiparm[0] = k;
     uiparm[1] = n;
@@ -83,11 +94,8 @@ void peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vecto
         }
     }
 
-    std::free(p);
-    std::free(IV);
-    std::free(V);
-    std::free(uiparm);
-    std::free(urparm);
+    release();
+    return true;
 }
 
 }  // namespace baselinefit

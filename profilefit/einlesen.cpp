@@ -1,30 +1,22 @@
-// Parameter readers, the shared log and the command-line integers.
+// Parameter readers and the command-line integers.
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "profilefit.h"
+#include "runlog.h"
 
 namespace profilefit {
 
+using runlog::kWarningLog;
+
 FILE *tempfile = nullptr;
-FILE *tempfileT = nullptr;
 
 namespace {
 
-constexpr const char *LOG_PATH = "wrap/AFScomputation.log";
 constexpr const char *PARAMETER_PATH = "wrap/allg.txt";
 constexpr const char *GIVEN_PATH = "wrap/givena.txt";
-
-void appendLog(const char *format, va_list args)
-{
-    logfile = std::fopen(LOG_PATH, "a");
-    if (!logfile) return;
-    std::vfprintf(logfile, format, args);
-    std::fclose(logfile);
-}
 
 // Asks for one value per target with the given conversion; a request that
 // fails leaves its target as it was.
@@ -37,28 +29,11 @@ void readInts(FILE *f, int *const *targets, int count)
 
 }  // namespace
 
-void logWarning(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    appendLog(format, args);
-    va_end(args);
-}
-
-void failRun(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    appendLog(format, args);
-    va_end(args);
-    std::exit(1);
-}
-
 void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *fl, int *nA, int *gi,
               double *d)
 {
     tempfile = std::fopen(PARAMETER_PATH, "r");
-    if (!tempfile) failRun("%% Warning: There is no file: %s.\n", PARAMETER_PATH);
+    if (!tempfile) runlog::failMissingFile(PARAMETER_PATH);
     int *const targets[] = {k, n, s, nW, a, b, given, fl, nA, gi};
     readInts(tempfile, targets, 10);
     if (std::fscanf(tempfile, "%le", d) != 1) { /* d keeps its value */
@@ -74,14 +49,14 @@ void einlesengiven(Vector g, int *gfirst, int *glast, int n, int gi)
         return;
     }
     tempfile = std::fopen(GIVEN_PATH, "r");
-    if (!tempfile) failRun("%% Warning: There is no file: %s.\n", GIVEN_PATH);
+    if (!tempfile) runlog::failMissingFile(GIVEN_PATH);
     int *const targets[] = {gfirst, glast};
     readInts(tempfile, targets, 2);
     if (*gfirst < 1 || *glast > n || *glast < *gfirst) {
         std::fclose(tempfile);
         tempfile = nullptr;
-        failRun("%% Warning: The channel range %d .. %d of %s does not lie in 1 .. %d.\n", *gfirst, *glast,
-                GIVEN_PATH, n);
+        runlog::fail(kWarningLog, "%% Warning: The channel range %d .. %d of %s does not lie in 1 .. %d.\n",
+                     *gfirst, *glast, GIVEN_PATH, n);
     }
     const int count = *glast - *gfirst + 1;
     for (int j = 0; j < count; ++j)

@@ -32,6 +32,7 @@ int main(int argc, char **argv)
 
     ProfileRun run;
     setupRun(run, WindowCheck::Inside);
+    if (mode != 1) checkStart(run, 0);  // the genetic algorithm does not start from them
     if (run.fl == 1) jacobian = 0;  // the analytic Jacobian serves t = (1, x) only
 
     fitStandard(run, mode, jacobian != 0);

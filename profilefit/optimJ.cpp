@@ -47,16 +47,10 @@ void reserveJacobianWork(int n, int s)
 void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, double *urparm,
             ufparmFunction /*ufparm*/)
 {
-    const int k = uiparm[UI_K], n = uiparm[UI_N], s = uiparm[UI_S], nW = uiparm[UI_NW];
-    const int wa = uiparm[UI_A], wb = uiparm[UI_B], nA = uiparm[UI_NA];
-    const int gi = uiparm[UI_GI], gfirst = uiparm[UI_GFIRST], glast = uiparm[UI_GLAST];
-    const UrparmLayout o = urparmLayout(k, n, s, nW, nA);
-    const double *Rc = urparm + o.R;  // R(i, j) = Rc[j*s + i]
-    const double *S = urparm + o.S;
-    const double *W = urparm + o.W;
-    const double d = urparm[o.d];
-    const double *g = urparm + o.g;
-    const double *A = urparm + o.A;
+    const ResidualInputs in = residualInputs(uiparm, urparm);
+    const int n = in.n, s = in.s, wa = in.wa, wb = in.wb, nA = in.nA;
+    const double *Rc = in.Rc, *S = in.S, *W = in.W, *g = in.g, *A = in.A;  // R(i, j) = Rc[j*s + i]
+    const double d = in.d;
     const int ld = *N;
     const int P = s - 1;  // t = (1, x)
 
@@ -72,10 +66,7 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
     double *mup = Y + ss * pp;  // derivative of mu
     double *t = v;  // t is needed only before v is formed
 
-    t[0] = 1.0;
-    for (int i = 1; i < s; ++i) t[i] = x[i - 1];
-    const double mu = spectrumAndScale(t, Rc, n, s, wa, wb, a);
-    for (int j = 0; j < n; ++j) ah[j] = a[j] / mu;
+    const double mu = scaledSpectrum(in, 0, x, t, a, ah);
 
     // derivative of mu
     const double atMax = AT_MAXIMUM * mu;
@@ -170,8 +161,7 @@ void optimJ(int *N, int *p, double *x, int * /*nf*/, double *J, int *uiparm, dou
 
     // term 4: likeness
     if (termActive(W[4])) {
-        const int m = gi == 0 ? n : glast - gfirst + 1;
-        const int off = gi == 0 ? 0 : gfirst - 1;
+        const int m = in.likenessCount, off = in.likenessFirst;
         double gg = 0.0;
         for (int j = 0; j < m; ++j) gg += g[j] * g[j];
         for (int q = 0; q < P; ++q) {

@@ -33,52 +33,54 @@ void reserveResidualWork(int n, int s)
     workspace(workSize(n, s));
 }
 
-int Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
+ResidualInputs residualInputs(const int *uiparm, const double *urparm)
 {
-    int N = 0;
-    if (termActive(W[0])) N += n;
-    if (termActive(W[1])) N += s * (b - a);
-    if (termActive(W[2])) N += n;
-    if (termActive(W[3])) N += n - 2;
-    if (termActive(W[4])) N += n;
-    if (termActive(W[5])) N += n * nA;
+    const int n = uiparm[UI_N], s = uiparm[UI_S], nA = uiparm[UI_NA], gi = uiparm[UI_GI];
+    const UrparmLayout o = urparmLayout(uiparm[UI_K], n, s, uiparm[UI_NW], nA);
+    ResidualInputs in;
+    in.n = n;
+    in.s = s;
+    in.wa = uiparm[UI_A];
+    in.wb = uiparm[UI_B];
+    in.fl = uiparm[UI_FL];
+    in.nA = nA;
+    in.Rc = urparm + o.R;
+    in.S = urparm + o.S;
+    in.W = urparm + o.W;
+    in.g = urparm + o.g;
+    in.A = urparm + o.A;
+    in.d = urparm[o.d];
+    in.likenessFirst = gi == 0 ? 0 : uiparm[UI_GFIRST] - 1;
+    in.likenessCount = gi == 0 ? n : uiparm[UI_GLAST] - uiparm[UI_GFIRST] + 1;
+    return in;
+}
+
+long long Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
+{
+    long long N = 0;
+    for (int term = 0; term < NUM_TERMS; ++term)
+        if (termActive(W[term])) N += termLength(term, n, s, b - static_cast<long long>(a), nA);
     return N;
 }
 
 void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int *uiparm, double *urparm,
               ufparmFunction /*ufparm*/)
 {
-    const int k = uiparm[UI_K], n = uiparm[UI_N], s = uiparm[UI_S], nW = uiparm[UI_NW];
-    const int wa = uiparm[UI_A], wb = uiparm[UI_B], fl = uiparm[UI_FL], nA = uiparm[UI_NA];
-    const int gi = uiparm[UI_GI], gfirst = uiparm[UI_GFIRST], glast = uiparm[UI_GLAST];
-    const UrparmLayout o = urparmLayout(k, n, s, nW, nA);
-    const double *Rc = urparm + o.R;  // R(i, j) = Rc[j*s + i]
-    const double *S = urparm + o.S;
-    const double *W = urparm + o.W;
-    const double d = urparm[o.d];
-    const double *g = urparm + o.g;
-    const double *A = urparm + o.A;
+    const ResidualInputs in = residualInputs(uiparm, urparm);
+    const int n = in.n, s = in.s, wa = in.wa, wb = in.wb, nA = in.nA;
+    const double *Rc = in.Rc, *S = in.S, *W = in.W, *g = in.g, *A = in.A;  // R(i, j) = Rc[j*s + i]
+    const double d = in.d;
     double *termSum = urparm;
 
     double *t = workspace(workSize(n, s));
     double *th = t + s;
     double *c = th + s;
     double *M = c + s;
-    // a, later scaled in place into a-hat (a is not needed after that)
-    double *sp = M + static_cast<std::size_t>(s) * s;
+    // a, scaled in place into a-hat (a is not needed after that)
+    double *ah = M + static_cast<std::size_t>(s) * s;
 
-    if (fl == 0) {
-        t[0] = 1.0;
-        for (int i = 1; i < s; ++i) t[i] = x[i - 1];
-    } else {
-        for (int i = 0; i < s; ++i) t[i] = x[i];
-    }
-
-    const double mu = spectrumAndScale(t, Rc, n, s, wa, wb, sp);
-
+    const double mu = scaledSpectrum(in, in.fl, x, t, ah, ah);
     for (int i = 0; i < s; ++i) th[i] = t[i] / mu;
-    double *ah = sp;
-    for (int j = 0; j < n; ++j) ah[j] = sp[j] / mu;
 
     double T = 0.0;
     for (int l = wa; l < wb; ++l) T += ah[l] * ah[l];
@@ -88,7 +90,7 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
         c[i] = sum / T;
     }
 
-    for (int i = 0; i < nW; ++i) termSum[i] = 0.0;
+    for (int i = 0; i < uiparm[UI_NW]; ++i) termSum[i] = 0.0;
     int u = 0;
 
     // term 0: lower bound d on every channel
@@ -151,34 +153,20 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
 
     // term 4: likeness to the given spectrum, after the best scaling rho
     if (termActive(W[4])) {
-        double sum = 0.0;
-        if (gi == 0) {
-            double num = 0.0, den = 0.0;
-            for (int j = 0; j < n; ++j) {
-                num += g[j] * ah[j];
-                den += g[j] * g[j];
-            }
-            const double rho = num / den;
-            for (int j = 0; j < n; ++j) {
-                const double res = W[4] * (ah[j] - rho * g[j]);
-                r[u + j] = res;
-                sum += res * res;
-            }
-        } else {
-            const int m = glast - gfirst + 1, off = gfirst - 1;
-            double num = 0.0, den = 0.0;
-            for (int j = 0; j < m; ++j) {
-                num += g[j] * ah[off + j];
-                den += g[j] * g[j];
-            }
-            const double rho = num / den;
-            for (int j = 0; j < m; ++j) {
-                const double res = W[4] * (ah[off + j] - rho * g[j]);
-                r[u + j] = res;
-                sum += res * res;
-            }
-            for (int j = m; j < n; ++j) r[u + j] = 0.0;
+        const int m = in.likenessCount, off = in.likenessFirst;
+        double num = 0.0, den = 0.0;
+        for (int j = 0; j < m; ++j) {
+            num += g[j] * ah[off + j];
+            den += g[j] * g[j];
         }
+        const double rho = num / den;
+        double sum = 0.0;
+        for (int j = 0; j < m; ++j) {
+            const double res = W[4] * (ah[off + j] - rho * g[j]);
+            r[u + j] = res;
+            sum += res * res;
+        }
+        for (int j = m; j < n; ++j) r[u + j] = 0.0;
         termSum[4] = sum;
         u += n;
     }

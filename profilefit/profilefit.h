@@ -51,9 +51,37 @@ inline bool termActive(double weight)
     return weight > -0.5;
 }
 
-// The spectrum a = t^T R at every channel (R stored channel by channel, s
-// values each) and its scale: the largest |a_j| inside the window
-// wa <= j < wb, the later of equal values winning.
+// The inputs that the residual function and its Jacobian read from uiparm
+// and urparm, unpacked once per evaluation.
+struct ResidualInputs {
+    int n, s, wa, wb, fl, nA;
+    const double *Rc;  // R by channels: R(i, j) = Rc[j*s + i]
+    const double *S, *W, *g, *A;
+    double d;
+    // channels the likeness term compares with the given spectrum: g[j]
+    // belongs to channel likenessFirst + j, for j < likenessCount
+    int likenessFirst, likenessCount;
+};
+ResidualInputs residualInputs(const int *uiparm, const double *urparm);
+
+// Length of the residual block of term `term` (0 .. 5) for n channels, s
+// components, a window of `width` channels and nA known spectra.
+inline long long termLength(int term, long long n, long long s, long long width, long long nA)
+{
+    switch (term) {
+    case 1:
+        return s * width;
+    case 3:
+        return n - 2;
+    case 5:
+        return n * nA;
+    default:
+        return n;
+    }
+}
+
+// The spectrum a = t^T R at every channel and its scale: the largest |a_j|
+// inside the window wa <= j < wb, the later of equal values winning.
 inline double spectrumAndScale(const double *t, const double *Rc, int n, int s, int wa, int wb, double *a)
 {
     for (int j = 0; j < n; ++j) {
@@ -70,14 +98,32 @@ inline double spectrumAndScale(const double *t, const double *Rc, int n, int s, 
     return mu;
 }
 
+// The opening of every evaluation: t from x (t = (1, x) when fl = 0, t = x
+// otherwise), the spectrum a and its scale mu, and a-hat = a / mu into ah
+// (which may be a itself). Returns mu.
+inline double scaledSpectrum(const ResidualInputs &in, int fl, const double *x, double *t, double *a,
+                             double *ah)
+{
+    if (fl == 0) {
+        t[0] = 1.0;
+        for (int i = 1; i < in.s; ++i) t[i] = x[i - 1];
+    } else {
+        for (int i = 0; i < in.s; ++i) t[i] = x[i];
+    }
+    const double mu = spectrumAndScale(t, in.Rc, in.n, in.s, in.wa, in.wb, a);
+    for (int j = 0; j < in.n; ++j) ah[j] = a[j] / mu;
+    return mu;
+}
+
 // ------------------------------------------------------------ residuals
 // Penalty residuals at x (residualFunction form); also stores the sum of
 // squares of every term in urparm[0 .. nW-1]. N, p, nf and ufparm are not used.
 void optimfun(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
               ufparmFunction ufparm);
 
-// Number of residuals optimfun writes for the weights W.
-int Laenge(int k, int n, int s, int a, int b, int nA, Vector W);
+// Number of residuals optimfun writes for the weights W (k is not used),
+// counted in 64 bits.
+long long Laenge(int k, int n, int s, int a, int b, int nA, Vector W);
 
 // Analytic Jacobian of optimfun for t = (1, x), column by column into J
 // (leading dimension *N). Leaves the term sums alone.
@@ -102,15 +148,8 @@ void dummy();
 void dfault(int LIV, int LV, int *IV, double *V, double afctol);
 
 // ------------------------------------------------------------ input
-// Program-wide handles of the parameter reader / results writer and of the
-// timing record.
+// Program-wide handle of the parameter reader and the results writer.
 extern FILE *tempfile;
-extern FILE *tempfileT;
-
-// Appends one line to the shared log wrap/AFScomputation.log.
-void logWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// The same, then ends the program with status 1.
-[[noreturn]] void failRun(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Reads wrap/allg.txt: ten ints, then d. Values missing from the file keep
 // what the caller had. A missing file ends the run with the missing-file
@@ -145,17 +184,29 @@ struct ProfileRun {
     int *uiparm = nullptr;
     double *urparm = nullptr;
     UrparmLayout layout{};
+    // false once the projection of the given spectrum has replaced the start
+    // values of wrap/t0.txt
+    bool startFromFile = true;
 };
 
 // How far the set-up checks the channel window: the whole window inside
 // 0 .. n, or (the sliding-window scan) only 0 <= a < b.
 enum class WindowCheck { Inside, OpenEnd };
 
-// Reads wrap/allg.txt and checks the parameters, prints the note for s < 2,
-// reads L, R, S, W, the given spectrum and A. Every failure logs a warning
-// and ends the run with status 1.
+// Reads wrap/allg.txt and checks the parameters (sizes within the shared
+// limits before anything is allocated), prints the note for s < 2, reads L,
+// R, S, W, the given spectrum and A and checks the values that enter the
+// fit: finite numbers, a given spectrum that is not zero for an active
+// likeness term and, with WindowCheck::Inside, a spectrum that can be
+// nonzero on the window. Every failure logs a warning and ends the run with
+// status 1.
 void readRunInputs(ProfileRun &run, WindowCheck window);
-// Computes p, N, LIV, LV, allocates x, r, IV, V, uiparm and urparm and fills
+// Ends the run with a warning when every row of R is zero on one of the
+// count windows of `width` channels starting at first, first + 1, ...: the
+// spectrum could not be scaled there.
+void refuseVanishingWindows(const ProfileRun &run, int first, int count, int width);
+// Computes p, N, LIV, LV (a solver array beyond the shared limit ends the
+// run with a warning), allocates x, r, IV, V, uiparm and urparm and fills
 // the parameter vectors from the run's storage.
 void sizeRun(ProfileRun &run);
 // Reads the p start values of wrap/t0.txt into x.
@@ -163,6 +214,10 @@ void readStart(ProfileRun &run);
 // With given = 1 replaces the start by the projection of the given spectrum
 // on the rows of R (for t = (1, x) only when that projection is finite).
 void projectStart(ProfileRun &run);
+// Ends the run with a warning when a start value x[first ..] read from
+// wrap/t0.txt (and not replaced by the projection) is not a finite number.
+// A fit that does not use the start values does not call it.
+void checkStart(const ProfileRun &run, int first);
 // The whole set-up: readRunInputs, sizeRun, readStart, projectStart.
 void setupRun(ProfileRun &run, WindowCheck window);
 void releaseRun(ProfileRun &run);
@@ -193,8 +248,14 @@ void evaluateAtX(ProfileRun &run);
 // nothing is optimised.
 void fitStandard(ProfileRun &run, int mode, bool analyticJacobian);
 
+// True when V(10) and x[0 .. count-1] are finite numbers.
+bool fitIsFinite(ProfileRun &run, int count);
+// The warning of a fit that ends in values that are not numbers; status 1.
+[[noreturn]] void failNotFinite(ProfileRun &run);
 // wrap/results.txt: the 1 of t = (1, x) when fl = 0, x, then the share of
-// every term.
+// every term. A value that is not a finite number is not written: the run
+// ends with failNotFinite instead. A file that cannot be written ends the
+// run with a warning.
 void writeResults(ProfileRun &run);
 // wrap/tim.txt: 1 and the processor seconds since start.
 void writeTiming(std::clock_t start);

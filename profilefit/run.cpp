@@ -2,36 +2,134 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "GA.h"
+#include "inputchecks.h"
 #include "profilefit.h"
+#include "runlog.h"
+#include "sizelimits.h"
 
 namespace profilefit {
 
+using runlog::kWarningLog;
+
 namespace {
 
+constexpr const char *PARAMETER_PATH = "wrap/allg.txt";
 constexpr const char *RESULTS_PATH = "wrap/results.txt";
 constexpr const char *TIMING_PATH = "wrap/tim.txt";
+constexpr const char *R_PATH = "wrap/R.txt";
+constexpr const char *START_PATH = "wrap/t0.txt";
 constexpr double FUNCTION_TOLERANCE = 1e-10;
 
+// Storage that could not be obtained ends the run; no null pointer is used.
+template <typename T> T *need(T *storage)
+{
+    if (!storage) runlog::fail(kWarningLog, "%% Warning: There is not enough memory for the profile fit.\n");
+    return storage;
+}
+
+void refuseTooLarge(const char *what, const char *symbol, int value, long long limit)
+{
+    inputchecks::requireAtMost(what, symbol, value, limit, PARAMETER_PATH);
+}
+
+// The parameters as read, before anything is allocated: every size is
+// bounded before a derived count is formed from it, and the parameter
+// vector that holds L, R and A must stay within the solver's arrays.
 void checkParameters(const ProfileRun &run, WindowCheck window)
 {
     if (run.k < 0 || run.n < 0 || run.nA < 0)
-        failRun("%% Warning: Negative size in wrap/allg.txt: k = %d, n = %d, nA = %d.\n", run.k, run.n,
-                run.nA);
+        runlog::fail(kWarningLog, "%% Warning: Negative size in wrap/allg.txt: k = %d, n = %d, nA = %d.\n",
+                     run.k, run.n, run.nA);
+    refuseTooLarge("spectra", "k", run.k, size_limits::kMaxSize);
+    refuseTooLarge("channels", "n", run.n, size_limits::kMaxSize);
+    refuseTooLarge("known spectra", "nA", run.nA, size_limits::kMaxSize);
     if (run.nW != NUM_TERMS)
-        failRun("%% Warning: nW = %d in wrap/allg.txt; the profile fit has %d weights.\n", run.nW, NUM_TERMS);
+        runlog::fail(kWarningLog, "%% Warning: nW = %d in wrap/allg.txt; the profile fit has %d weights.\n",
+                     run.nW, NUM_TERMS);
     if (run.fl != 0 && run.fl != 1)
-        failRun("%% Warning: fl = %d in wrap/allg.txt; it must be 0 or 1.\n", run.fl);
+        runlog::fail(kWarningLog, "%% Warning: fl = %d in wrap/allg.txt; it must be 0 or 1.\n", run.fl);
     const bool inside = run.a >= 0 && run.a < run.b && (window == WindowCheck::OpenEnd || run.b <= run.n);
     if (!inside)
-        failRun("%% Warning: The channel window a = %d, b = %d does not lie in 0 .. n = %d.\n", run.a, run.b,
-                run.n);
-    const int p = run.s - 1 + run.fl;
-    if (p < 0) failRun("%% Warning: No unknowns to fit: s = %d, fl = %d.\n", run.s, run.fl);
+        runlog::fail(kWarningLog,
+                     "%% Warning: The channel window a = %d, b = %d does not lie in 0 .. n = %d.\n", run.a,
+                     run.b, run.n);
+    const long long p = run.s - 1LL + run.fl;
+    if (p < 0) runlog::fail(kWarningLog, "%% Warning: No unknowns to fit: s = %d, fl = %d.\n", run.s, run.fl);
+    if (run.s == 0)
+        runlog::fail(kWarningLog, "%% Warning: No components to form the spectrum from: s = %d, fl = %d.\n",
+                     run.s, run.fl);
+    refuseTooLarge("components", "s", run.s, size_limits::kMaxComponents);
+    const long long length =
+        (1LL * run.k + run.n + 1) * run.s + 2LL * run.nW + 1 + run.n + 1LL * run.nA * run.n;
+    if (length > size_limits::kMaxSolverArray)
+        runlog::fail(kWarningLog,
+                     "%% Warning: The parameter vector of %lld entries for k = %d, n = %d, s = %d and nA = %d"
+                     " is too large.\n",
+                     length, run.k, run.n, run.s, run.nA);
+}
+
+// Sum of the squares of the m values at v.
+double sumOfSquares(const double *v, int m)
+{
+    double sum = 0.0;
+    for (int j = 0; j < m; ++j) sum += v[j] * v[j];
+    return sum;
+}
+
+// The values that enter the computation are finite numbers, and the terms
+// that scale to the given spectrum have one to scale to.
+void checkValues(const ProfileRun &run)
+{
+    inputchecks::requireFinite(R_PATH, run.R, run.s, run.n);
+    inputchecks::requireFinite("wrap/W.txt", run.W, run.nW);
+    if (termActive(run.W[1])) inputchecks::requireFinite("wrap/S.txt", run.S, run.s);
+    if (run.nA > 0 && termActive(run.W[5])) inputchecks::requireFinite("wrap/A.txt", run.A, run.nA, run.n);
+    const int givenCount = run.glast - run.gfirst + 1;
+    if (run.given == 1) inputchecks::requireFinite("wrap/givena.txt", run.g, givenCount);
+    if (termActive(run.W[0]) && !std::isfinite(run.d))
+        runlog::fail(kWarningLog, "%% Warning: The lower bound d = %g in %s is not a finite number.\n", run.d,
+                     PARAMETER_PATH);
+    if (termActive(run.W[4])) {
+        if (run.given != 1)
+            runlog::fail(
+                kWarningLog,
+                "%% Warning: The likeness term (W4 = %g) needs a given spectrum; given = %d in %s.\n",
+                run.W[4], run.given, PARAMETER_PATH);
+        if (sumOfSquares(run.g, givenCount) == 0.0)
+            runlog::fail(kWarningLog,
+                         "%% Warning: The given spectrum of wrap/givena.txt is zero; the likeness term"
+                         " (W4 = %g) cannot be scaled to it.\n",
+                         run.W[4]);
+    }
 }
 
 }  // namespace
+
+void refuseVanishingWindows(const ProfileRun &run, int first, int count, int width)
+{
+    if (count <= 0) return;
+    // silent[j - first]: the number of channels first .. j - 1 on which every row of R is 0
+    const int end = first + count - 1 + width;
+    int *silent = need(isVectorInt(end + 1 - first));
+    for (int j = first; j < end; ++j) {
+        bool zero = true;
+        for (int i = 0; zero && i < run.s; ++i) zero = run.R[i][j] == 0.0;
+        silent[j + 1 - first] = silent[j - first] + (zero ? 1 : 0);
+    }
+    for (int i = first; i < first + count; ++i) {
+        if (silent[i + width - first] - silent[i - first] == width) {
+            std::free(silent);
+            runlog::fail(
+                kWarningLog,
+                "%% Warning: The spectrum vanishes on the channel window %d .. %d: %s is zero there.\n", i,
+                i + width - 1, R_PATH);
+        }
+    }
+    std::free(silent);
+}
 
 void readRunInputs(ProfileRun &run, WindowCheck window)
 {
@@ -41,40 +139,55 @@ void readRunInputs(ProfileRun &run, WindowCheck window)
     if (run.s < 2) std::printf("keine Optimierung notwendig\n");
     checkParameters(run, window);
 
-    run.W = isVector(run.nW);
-    run.g = isVector(run.n);
-    run.S = isVector(run.s);
-    run.L = isMatrix(run.k, run.s);
-    run.R = isMatrix(run.s, run.n);
+    run.W = need(isVector(run.nW));
+    run.g = need(isVector(run.n));
+    run.S = need(isVector(run.s));
+    run.L = need(isMatrix(run.k, run.s));
+    run.R = need(isMatrix(run.s, run.n));
     getMatrix("wrap/L.txt", run.k, run.s, run.L);
-    getMatrix("wrap/R.txt", run.s, run.n, run.R);
+    getMatrix(R_PATH, run.s, run.n, run.R);
     getVector("wrap/S.txt", run.s, run.S);
     getVector("wrap/W.txt", run.nW, run.W);
     if (run.n < 3 && termActive(run.W[3]))
-        failRun("%% Warning: The smoothness term needs at least 3 channels, n = %d.\n", run.n);
+        runlog::fail(kWarningLog, "%% Warning: The smoothness term needs at least 3 channels, n = %d.\n",
+                     run.n);
     if (run.given == 1) einlesengiven(run.g, &run.gfirst, &run.glast, run.n, run.gi);
     if (run.nA > 0) {
-        run.A = isMatrix(run.nA, run.n);
+        run.A = need(isMatrix(run.nA, run.n));
         getMatrix("wrap/A.txt", run.nA, run.n, run.A);
     }
+    checkValues(run);
+    if (window == WindowCheck::Inside) refuseVanishingWindows(run, run.a, 1, run.b - run.a);
 }
 
 void sizeRun(ProfileRun &run)
 {
     const int k = run.k, n = run.n, s = run.s, nW = run.nW, nA = run.nA;
-    run.p = s - 1 + run.fl;
-    run.N = Laenge(k, n, s, run.a, run.b, nA, run.W);
+    const long long p = s - 1LL + run.fl;
+    const long long N = Laenge(k, n, s, run.a, run.b, nA, run.W);
+    const long long LV = nl2::lvSize(N, p);
+    if (LV > size_limits::kMaxSolverArray)
+        runlog::fail(kWarningLog,
+                     "%% Warning: The fit needs a solver array of %lld entries (N = %lld residuals, p = %lld"
+                     " unknowns); that is too large.\n",
+                     LV, N, p);
+    run.p = static_cast<int>(p);
+    run.N = static_cast<int>(N);
     run.LIV = nl2::livSize(run.p);
-    run.LV = nl2::lvSize(run.N, run.p);
-    run.x = isVector(run.p);
-    run.r = isVector(run.N);
-    run.IV = isVectorInt(run.LIV);
-    run.V = isVector(run.LV);
-    reserveResidualWork(n, s);
-    reserveJacobianWork(n, s);
-    reserveObjectiveWork(run.N);
+    run.LV = static_cast<int>(LV);
+    run.x = need(isVector(run.p));
+    run.r = need(isVector(run.N));
+    run.IV = need(isVectorInt(run.LIV));
+    run.V = need(isVector(run.LV));
+    try {
+        reserveResidualWork(n, s);
+        reserveJacobianWork(n, s);
+        reserveObjectiveWork(run.N);
+    } catch (const std::bad_alloc &) {
+        need<double>(nullptr);
+    }
 
-    int *ui = run.uiparm = isVectorInt(UIPARM_LENGTH);
+    int *ui = run.uiparm = need(isVectorInt(UIPARM_LENGTH));
     ui[UI_K] = k;
     ui[UI_N] = n;
     ui[UI_S] = s;
@@ -91,7 +204,7 @@ void sizeRun(ProfileRun &run)
     ui[UI_GLAST] = run.glast;
 
     const UrparmLayout o = run.layout = urparmLayout(k, n, s, nW, nA);
-    double *ur = run.urparm = isVector(o.length);
+    double *ur = run.urparm = need(isVector(o.length));
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < s; ++j) ur[o.L + i * s + j] = run.L[i][j];
     for (int j = 0; j < n; ++j)
@@ -106,8 +219,8 @@ void sizeRun(ProfileRun &run)
 
 void readStart(ProfileRun &run)
 {
-    Vector start = isVector(run.p);
-    getVector("wrap/t0.txt", run.p, start);
+    Vector start = need(isVector(run.p));
+    getVector(START_PATH, run.p, start);
     for (int i = 0; i < run.p; ++i) run.x[i] = start[i];
     std::free(start);
 }
@@ -116,7 +229,7 @@ void projectStart(ProfileRun &run)
 {
     if (run.given != 1) return;
     const int s = run.s, m = run.glast - run.gfirst + 1, off = run.gfirst - 1;
-    Vector q = isVector(s);
+    Vector q = need(isVector(s));
     for (int i = 0; i < s; ++i) {
         double sum = 0.0;
         for (int j = 0; j < m; ++j) sum += run.R[i][off + j] * run.g[j];
@@ -126,12 +239,21 @@ void projectStart(ProfileRun &run)
         // t = q / q[0]; keep the start of wrap/t0.txt when that is not a number
         bool finite = q[0] != 0.0;
         for (int j = 0; finite && j < s - 1; ++j) finite = std::isfinite(q[j + 1] / q[0]);
-        if (finite)
+        if (finite) {
             for (int j = 0; j < s - 1; ++j) run.x[j] = q[j + 1] / q[0];
+            run.startFromFile = false;
+        }
     } else {
         for (int j = 0; j < s; ++j) run.x[j] = q[j];
+        run.startFromFile = false;
     }
     std::free(q);
+}
+
+void checkStart(const ProfileRun &run, int first)
+{
+    if (run.startFromFile && first < run.p)
+        inputchecks::requireFinite(START_PATH, run.x + first, run.p - first);
 }
 
 void setupRun(ProfileRun &run, WindowCheck window)
@@ -186,7 +308,7 @@ void fitStandard(ProfileRun &run, int mode, bool analyticJacobian)
         } else if (mode == 3) {
             solve(run, analyticJacobian);
             const double f1 = halfSumOfSquares(run);
-            Vector first = isVector(run.p);
+            Vector first = need(isVector(run.p));
             for (int i = 0; i < run.p; ++i) first[i] = run.x[i];
             GA(optimGA, run.N, run.p, run.x, run.uiparm, run.urparm);
             solve(run, analyticJacobian);
@@ -198,26 +320,36 @@ void fitStandard(ProfileRun &run, int mode, bool analyticJacobian)
     evaluateAtX(run);
 }
 
+bool fitIsFinite(ProfileRun &run, int count)
+{
+    return std::isfinite(halfSumOfSquares(run)) && inputchecks::allFinite(run.x, count);
+}
+
+void failNotFinite(ProfileRun &run)
+{
+    runlog::fail(kWarningLog,
+                 "%% Warning: The fit ends with a value that is not a finite number (half sum of squares %g);"
+                 " %s is not written.\n",
+                 halfSumOfSquares(run), RESULTS_PATH);
+}
+
 void writeResults(ProfileRun &run)
 {
-    tempfile = std::fopen(RESULTS_PATH, "w");
-    if (!tempfile) failRun("%% Warning: Cannot create %s.\n", RESULTS_PATH);
+    const double F = halfSumOfSquares(run);
+    bool finite = fitIsFinite(run, run.p);
+    for (int i = 0; finite && i < run.nW; ++i) finite = std::isfinite(0.5 * run.urparm[i] / F);
+    if (!finite) failNotFinite(run);
+    tempfile = runlog::openOutput(RESULTS_PATH, "w");
     if (run.fl == 0) std::fprintf(tempfile, "%15.15e\n", 1.0);
     for (int i = 0; i < run.p; ++i) std::fprintf(tempfile, "%15.15e\n", run.x[i]);
-    const double F = halfSumOfSquares(run);
     for (int i = 0; i < run.nW; ++i) std::fprintf(tempfile, "%15.15e\n", 0.5 * run.urparm[i] / F);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    runlog::closeOutput(tempfile, RESULTS_PATH);
 }
 
 void writeTiming(std::clock_t start)
 {
     const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    tempfileT = std::fopen(TIMING_PATH, "w");
-    if (!tempfileT) failRun("%% Warning: Cannot create %s.\n", TIMING_PATH);
-    std::fprintf(tempfileT, "%d\n%f\n", 1, seconds);
-    std::fclose(tempfileT);
-    tempfileT = nullptr;
+    runlog::writeTiming(TIMING_PATH, seconds, runlog::timingFormat::finalNewline);
 }
 
 }  // namespace profilefit

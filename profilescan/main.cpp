@@ -9,10 +9,12 @@
 #include <ctime>
 
 #include "profilefit.h"
+#include "runlog.h"
 
 namespace profilescan {
 
 using namespace profilefit;
+using runlog::kWarningLog;
 
 constexpr const char *RESULTS_PATH = "wrap/results.txt";
 
@@ -30,34 +32,51 @@ void writeNumber(double value)
     std::fprintf(tempfile, "%15.15e\n", value);
 }
 
+// A fit whose values to be written (V(10) and x[0 .. count-1]) are not all
+// finite numbers ends the scan; the part of the file written so far is
+// removed, so that nothing is left looking like a result.
+void requireFiniteFit(ProfileRun &run, int count)
+{
+    if (fitIsFinite(run, count)) return;
+    std::fclose(tempfile);
+    tempfile = nullptr;
+    std::remove(RESULTS_PATH);
+    failNotFinite(run);
+}
+
 void writeFit(ProfileRun &run)
 {
+    requireFiniteFit(run, run.p);
     for (int i = 0; i < run.p; ++i) writeNumber(run.x[i]);
     writeNumber(halfSumOfSquares(run));
 }
 
 void openResults()
 {
-    tempfile = std::fopen(RESULTS_PATH, "w");
-    if (!tempfile) failRun("%% Warning: Cannot create %s.\n", RESULTS_PATH);
+    tempfile = runlog::openOutput(RESULTS_PATH, "w");
 }
 
 void closeResults()
 {
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    runlog::closeOutput(tempfile, RESULTS_PATH);
 }
 
 // The residual count was fixed for the parameters as read; each scan keeps
-// to what leaves it valid.
+// to what leaves it valid. The start values are checked where the mode
+// starts from them, and every window of the sliding scan must leave the
+// spectrum something to be scaled by.
 void checkScanLimits(const ProfileRun &run, int mode)
 {
     if (mode == 4 && run.a != 0)
-        failRun("%% Warning: The sliding window starts at channel 0; a = %d in wrap/allg.txt.\n", run.a);
+        runlog::fail(kWarningLog,
+                     "%% Warning: The sliding window starts at channel 0; a = %d in wrap/allg.txt.\n", run.a);
     if (mode == 5 && !termActive(run.W[0]))
-        failRun("%% Warning: The weight sweep needs an active lower-bound term; W0 = %g.\n", run.W[0]);
+        runlog::fail(kWarningLog, "%% Warning: The weight sweep needs an active lower-bound term; W0 = %g.\n",
+                     run.W[0]);
     if (mode == 6 && run.p < 2)
-        failRun("%% Warning: The start grid needs at least 2 unknowns; p = %d.\n", run.p);
+        runlog::fail(kWarningLog, "%% Warning: The start grid needs at least 2 unknowns; p = %d.\n", run.p);
+    if (mode == 4) refuseVanishingWindows(run, 0, run.n - run.b, run.b);
+    if (mode != 1) checkStart(run, mode == 6 ? 2 : 0);  // the grid sets x[0] and x[1] itself
 }
 
 void slidingWindow(ProfileRun &run)
@@ -95,6 +114,7 @@ void startGrid(ProfileRun &run)
             run.x[0] = x0;
             run.x[1] = (j * 0.7) / 100 - 0.5;
             scanFit(run);
+            requireFiniteFit(run, 2);
             writeNumber(run.x[0]);
             writeNumber(run.x[1]);
             writeNumber(halfSumOfSquares(run));
@@ -108,6 +128,7 @@ void startGrid(ProfileRun &run)
 int main(int argc, char **argv)
 {
     using namespace profilefit;
+    using runlog::kWarningLog;
 
     int mode = 0;
     if (argc < 2 || readCommandInt(argv[1], &mode) != 1 || mode < 1 || mode > 6) {
