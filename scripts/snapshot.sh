@@ -65,7 +65,7 @@ compare() {
         else
             differ=$((differ + 1))
             echo "differs: $k ($(tr '\n' ' ' <"$a/$k/command"))"
-            diff -r "$a/$k" "$b/$k" | head -20
+            diff -r "$a/$k" "$b/$k" | head -20 || true
         fi
     done
     echo "runs compared: $((same + differ)), identical: $same, different: $differ," \

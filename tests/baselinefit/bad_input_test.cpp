@@ -69,7 +69,7 @@ TEST(BaselinefitBadInput, RefusedWithAWarningAndNoFreshResult)
          Earlier::Rewritten},
 
         // the constant baseline does not use the abscissae
-        {"x in mode 0", {"0"}, {{"wrap/x.txt", "nan inf 0\n"}}, 0},
+        {"x in mode 0", {"0"}, {{"wrap/x.txt", "nan inf 0\n"}}, 0, {}},
     };
     badinput::runTable("baselinefit", kSmall, rows);
 }

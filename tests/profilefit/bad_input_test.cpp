@@ -159,17 +159,19 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
          {"not a finite number", "wrap/results.txt is not written"}},
 
         // values the run does not use are not checked
-        {"L is not used", mode2, {{"wrap/L.txt", "nan 1\n"}}, 0},
-        {"S without the rank-one term", mode2, {{"wrap/S.txt", "nan inf\n"}}, 0},
+        {"L is not used", mode2, {{"wrap/L.txt", "nan 1\n"}}, 0, {}},
+        {"S without the rank-one term", mode2, {{"wrap/S.txt", "nan inf\n"}}, 0, {}},
         {"known spectra without the overlap term",
          mode2,
          {{"wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0"}, {"wrap/A.txt", "0 nan 0\n"}},
-         0},
-        {"start replaced by the given spectrum", mode2, {{"wrap/t0.txt", "nan"}}, 0},
+         0,
+         {}},
+        {"start replaced by the given spectrum", mode2, {{"wrap/t0.txt", "nan"}}, 0, {}},
         {"start unused by the genetic algorithm",
          {"1"},
          {{"wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0"}, {"wrap/W.txt", kNormOnly}, {"wrap/t0.txt", "nan"}},
-         0},
+         0,
+         {}},
     };
     badinput::runTable("profilefit", kLikeness, rows);
 }

@@ -80,12 +80,17 @@ TEST(ProfilescanBadInput, RefusedWithAWarningAndNoFreshResult)
          Earlier::Rewritten},
 
         // what a scan does not use is not checked
-        {"silent stretch in a window that is not fitted", {"4"}, {{"wrap/R.txt", "1 1 0 0\n1 1 0 0\n"}}, 0},
+        {"silent stretch in a window that is not fitted",
+         {"4"},
+         {{"wrap/R.txt", "1 1 0 0\n1 1 0 0\n"}},
+         0,
+         {}},
         {"grid start values it sets itself",
          {"6"},
          with(kThreeUnknowns, {{"wrap/t0.txt", "nan inf 0.1"}}),
-         0},
-        {"start unused by the genetic algorithm", {"1"}, {{"wrap/t0.txt", "nan"}}, 0},
+         0,
+         {}},
+        {"start unused by the genetic algorithm", {"1"}, {{"wrap/t0.txt", "nan"}}, 0, {}},
     };
     badinput::runTable("profilescan", kScan, rows);
 }
