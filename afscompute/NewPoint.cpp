@@ -56,16 +56,18 @@ inline void rotateRowsUp(Matrix M, int from, int last)
 int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, int *funcalls, int *N, int *u,
              int *uiparm, double *urparm, double *value, const pointOperations &ops)
 {
+    using namespace point_test;
     const int type = uiparm[afs3::kType];
     const int U = *u;
-    if (type <= 4) XStart(x, store, i, j);
+    if (type <= kComponent) XStart(x, store, i, j);
 
     double F0 = NAN;
     const int r0 = ops.IsGood(point[0], point[1], k, n, x, N, u, uiparm, urparm, 0, &F0);
     *funcalls += 1;
     *value = F0;
 
-    const bool repeat = ((type == 4 || type == 5) && r0 == 0) || (type == 2 && r0 == 1);
+    // Repeated where the first test may have missed a feasible factorisation.
+    const bool repeat = ((type == kComponent || type == kLockOne) && r0 == kFail) || (type == kInner && r0 == kPass);
     if (!repeat) return r0;
 
     UnknownsBuffer A(U), B(U);
@@ -79,8 +81,8 @@ int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, i
     if (!(F0 > FA || F0 > FB)) return r0;
 
     bool takeB;
-    if (type == 2) takeB = FA > FB;
-    else takeB = (rA <= 0 && rB == 1) || (rA == 0 && FB < FA);
+    if (type == kInner) takeB = FA > FB;
+    else takeB = (rA <= kFail && rB == kPass) || (rA == kFail && FB < FA);
 
     copyUnknowns(x, takeB ? B.data() : A.data(), U);
     *value = takeB ? FB : FA;
@@ -114,271 +116,349 @@ void dropExcluded(VectorInt excludedEdges, int edge)
 
 }  // namespace
 
+namespace {
+
+// Everything one inflation step works on.
+struct stepContext {
+    int k, n;
+    Matrix vertices;
+    int count;
+    Vector lengths;
+    double boundprec;
+    int maxfuncalls;
+    Vector x;
+    int *N, *u;
+    int *uiparm;
+    double *urparm;
+    int *funcalls;
+    Matrix unknowns;
+    Vector gains;
+    int *bisections;
+    VectorInt excludedEdges;
+    const pointOperations &ops;
+    int type;
+    int U;
+
+    bool callLimitReached() const { return *funcalls >= maxfuncalls; }
+};
+
+// How a stage of the step ended.
+enum class stageEnd {
+    goOn,
+    callLimit,  // the function-call count reached the limit
+    restart,  // try again with the next trial weight
+    edgeExcluded,  // the edge is left out from now on
+};
+
+// The edge of the step, from vertex a to vertex b, and the stopping measure.
+struct edgeChoice {
+    double measure;
+    int a, b;
+};
+
+// The fixed order of the first splits while there are at most five vertices
+// (edges 0, 2, 4), measured by the longest edge; after that the edge with the
+// largest gain among those not excluded.
+edgeChoice chooseEdge(const stepContext &c)
+{
+    edgeChoice e;
+    if (c.count <= 5) {
+        int id;
+        e.measure = MaxVecId(c.lengths, c.count, &id);
+        e.a = 2 * c.count - 6;
+    } else {
+        e.measure = MaxVecMissedId(c.gains, c.count, c.excludedEdges, &e.a);
+    }
+    e.b = (e.a == c.count - 1) ? 0 : e.a + 1;
+    return e;
+}
+
+// The trial point T on the edge, weighted h : 1 towards vertex a (flag 0) or
+// towards vertex b; d its distance from that end; q the outward normal.
+struct trialPoint {
+    double T[2];
+    double d;
+    double qx, qy;
+};
+
+trialPoint placeTrial(const stepContext &c, const edgeChoice &e, int h, int flag)
+{
+    const double pax = c.vertices[e.a][0], pay = c.vertices[e.a][1];
+    const double pbx = c.vertices[e.b][0], pby = c.vertices[e.b][1];
+    trialPoint tr;
+    if (flag == 0) {
+        tr.T[0] = (h * pax + pbx) / (h + 1);
+        tr.T[1] = (h * pay + pby) / (h + 1);
+        tr.d = dist2(pax, pay, tr.T[0], tr.T[1]);
+    } else {
+        tr.T[0] = (h * pbx + pax) / (h + 1);
+        tr.T[1] = (h * pby + pay) / (h + 1);
+        tr.d = dist2(pbx, pby, tr.T[0], tr.T[1]);
+    }
+    const double el = dist2(pbx, pby, pax, pay);
+    tr.qx = (pby - pay) / el;
+    tr.qy = (pax - pbx) / el;
+    return tr;
+}
+
+// The passing point nearest the border found so far, with the unknowns at
+// which it passed and its point-test value.
+struct borderPoint {
+    double P[2];
+    double *x;  // u unknowns
+    double value;
+
+    void take(const double *Q, const double *unknowns, int U, double v)
+    {
+        P[0] = Q[0];
+        P[1] = Q[1];
+        copyUnknowns(x, unknowns, U);
+        value = v;
+    }
+};
+
+// The vertex test of P between the ends of the edge.
+int vertexTest(stepContext &c, const edgeChoice &e, double *P, double *value)
+{
+    return c.ops.Security(P, c.k, c.n, c.unknowns, e.a, e.b, c.x, c.funcalls, c.N, c.u, c.uiparm, c.urparm,
+                          value, c.ops);
+}
+
+// Probe of the outward march and the bisections: the vertex test for the
+// inner bound, a single point test otherwise.
+int probe(stepContext &c, const edgeChoice &e, double *P, double *value)
+{
+    if (c.type == point_test::kInner) return vertexTest(c, e, P, value);
+    const int res = c.ops.IsGood(P[0], P[1], c.k, c.n, c.x, c.N, c.u, c.uiparm, c.urparm, 0, value);
+    *c.funcalls += 1;
+    return res;
+}
+
+// Outward march from the passing trial point along the normal: G moves to
+// every passing probe; F is the first failing one.
+stageEnd marchOutward(stepContext &c, const edgeChoice &e, const trialPoint &tr, borderPoint &G, double F[2])
+{
+    double s = (c.count <= 5) ? 0.70711 * tr.d : 0.25 * c.gains[e.a];
+    double P[2], pv = 0.0;
+    for (;;) {
+        P[0] = tr.T[0] + s * tr.qx;
+        P[1] = tr.T[1] + s * tr.qy;
+        const int rp = probe(c, e, P, &pv);
+        if (c.callLimitReached()) return stageEnd::callLimit;
+        if (rp != point_test::kPass) break;
+        G.take(P, c.x, c.U, pv);
+        s += c.ops.marchIncrement * tr.d;
+    }
+    F[0] = P[0];
+    F[1] = P[1];
+    return stageEnd::goOn;
+}
+
+// Inward march from the failing trial point against the normal (the border
+// runs inside the edge) until a probe passes: G is that probe, O the last
+// failing point before it. Every valid probe after the first costs one call
+// more; an invalid one restarts the step with the next weight while h is at
+// most 10 and excludes the edge after that.
+stageEnd marchInward(stepContext &c, const edgeChoice &e, const trialPoint &tr, int h, borderPoint &G,
+                     double O[2])
+{
+    O[0] = tr.T[0];
+    O[1] = tr.T[1];
+    double s = (c.count <= 5) ? 0.1 * tr.d : 0.125 * c.gains[e.a];
+    double P[2] = {tr.T[0] - s * tr.qx, tr.T[1] - s * tr.qy};
+    double v = 0.0;
+    int r = vertexTest(c, e, P, &v);
+    if (c.callLimitReached()) return stageEnd::callLimit;
+    if (r <= point_test::kFail) {
+        s = (c.count <= 5) ? 0.1 * tr.d : 0.1 * c.gains[e.a];
+        do {
+            s += 0.125 * tr.d;
+            O[0] = P[0];
+            O[1] = P[1];
+            P[0] = tr.T[0] - s * tr.qx;
+            P[1] = tr.T[1] - s * tr.qy;
+            r = vertexTest(c, e, P, &v);
+            if (r == point_test::kInvalid) {
+                appendRunLog(*c.ops.files,
+                             " Warning (4): Too large stepsize for concave inflation. "
+                             "Stepsize: %e, stepno.: %d, evaluation: %d\n",
+                             s, 1, -1);
+                if (h <= 10) return stageEnd::restart;
+                newpoint_detail::excludeEdge(c.excludedEdges, e.a);
+                return stageEnd::edgeExcluded;
+            }
+            *c.funcalls += 1;
+            if (c.callLimitReached()) return stageEnd::callLimit;
+        } while (r == point_test::kFail);
+    }
+    G.take(P, c.x, c.U, v);
+    return stageEnd::goOn;
+}
+
+// The border point of the step: the vertex test of the trial point, the
+// march outward or inward, then the bisection between the passing point G
+// and the failing point of the march.
+stageEnd findBorder(stepContext &c, const edgeChoice &e, const trialPoint &tr, int h, borderPoint &G)
+{
+    double T[2] = {tr.T[0], tr.T[1]}, v = 0.0;
+    const int r = vertexTest(c, e, T, &v);
+    if (c.callLimitReached()) return stageEnd::callLimit;
+    double failing[2];
+    stageEnd end;
+    if (r == point_test::kPass) {
+        G.take(T, c.x, c.U, v);
+        end = marchOutward(c, e, tr, G, failing);
+    } else {
+        end = marchInward(c, e, tr, h, G, failing);
+    }
+    if (end != stageEnd::goOn) return end;
+
+    const bool bisected = newpoint_detail::bisectToBorder(G.P, failing, c.boundprec, [&](const double *M) {
+        copyUnknowns(c.x, G.x, c.U);
+        double Mp[2] = {M[0], M[1]}, mv = 0.0;
+        const int rm = probe(c, e, Mp, &mv);
+        if (c.callLimitReached()) return -1;
+        *c.bisections += 1;
+        if (rm != point_test::kPass) return 0;
+        copyUnknowns(G.x, c.x, c.U);
+        G.value = mv;
+        return 1;
+    });
+    return bisected ? stageEnd::goOn : stageEnd::callLimit;
+}
+
+// Inserts G as vertex a + 1 (the rows behind move one down); both edges of
+// the split get the gain. Returns the new vertex's row.
+int insertVertex(stepContext &c, const edgeChoice &e, const borderPoint &G, double gain)
+{
+    const int row = e.a + 1;
+    if (e.a < c.count - 1) {
+        rotateRowsDown(c.vertices, row, c.count - 1);
+        rotateRowsDown(c.unknowns, row, c.count - 1);
+        for (int m = c.count - 1; m >= row; --m) c.gains[m + 1] = c.gains[m];
+    }
+    c.vertices[row][0] = G.P[0];
+    c.vertices[row][1] = G.P[1];
+    copyUnknowns(c.unknowns[row], G.x, c.U);
+    c.gains[e.a] = c.gains[row] = gain;
+    renumberExcluded(c.excludedEdges, e.a, +1);
+    return row;
+}
+
+// Takes vertex `row` out of the count + 1 vertices: the rows behind it move
+// one row up in the vertices, the unknowns and the gains.
+void removeVertex(stepContext &c, int row)
+{
+    rotateRowsUp(c.vertices, row, c.count);
+    rotateRowsUp(c.unknowns, row, c.count);
+    for (int m = row; m < c.count; ++m) c.gains[m] = c.gains[m + 1];
+}
+
+// Log row of the step.
+void logStep(const stepContext &c, const edgeChoice &e, const borderPoint &G, double gain, int bisections)
+{
+    if (!openRunLog(*c.ops.files)) return;
+    std::fprintf(logfile, "  %6d   %6d   ", c.count, e.a);
+    writeLogNumber(logfile, G.P[0]);
+    writeLogNumber(logfile, G.P[1]);
+    std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", G.value, gain, e.measure, c.gains[e.a],
+                 *c.funcalls, bisections);
+    if (c.type != point_test::kLockTwo && c.ops.logUnknowns)
+        for (int m = 0; m < c.U; ++m) writeLogNumber(logfile, c.x[m]);
+    std::fprintf(logfile, "\n");
+    closeRunLog();
+}
+
+// Angle check on the count + 1 vertices: for the inner bound from six
+// vertices on, the smallest angle when it is below min(30, 2 count); for the
+// AFS and one locked point the largest angle when it is above 270. Returns
+// the vertex with the bad angle, or -1.
+int badVertex(const stepContext &c, double *angle)
+{
+    std::vector<double> angles(static_cast<std::size_t>(c.count + 1));
+    GetWinkel(c.vertices, c.count + 1, angles.data());
+    int id = -1;
+    if (c.type == point_test::kInner && c.count >= 6) {
+        *angle = MinVecId(angles.data(), c.count + 1, &id);
+        if (*angle < doubmin(30, 2 * c.count)) return id;
+    } else if (c.type == point_test::kComponent || c.type == point_test::kLockOne) {
+        *angle = MaxVecId(angles.data(), c.count + 1, &id);
+        if (*angle > 270) return id;
+    }
+    return -1;
+}
+
+}  // namespace
+
 double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit, double boundprec,
                 int maxfuncalls, int *state, Vector x, int *N, int *u, int *uiparm, double *urparm,
                 int *funcalls, Matrix unknowns, Vector gains, int *removalFlag, int h, int flag,
                 int *bisections, VectorInt excludedEdges, const pointOperations &ops)
 {
-    const int type = uiparm[afs3::kType];
-    const int U = *u;
-    const programFiles &files = *ops.files;
-    UnknownsBuffer best(U);
-    double *Gx = best.data();
+    stepContext c{k,        n,        vertices, count,        lengths,       boundprec, maxfuncalls,
+                  x,        N,        u,        uiparm,       urparm,        funcalls,  unknowns,
+                  gains,    bisections, excludedEdges, ops, uiparm[afs3::kType], *u};
+    UnknownsBuffer best(c.U);
 
     // A step that ends with its new vertex at a bad angle removes it again
     // and starts over with the next trial weight (h + 1).
     for (;; flag = (mod(h, 2) != 0) ? 1 : 0, ++h) {
-        // Choice of the edge and the stopping test.
-        double measure;
-        int a;
-        if (count <= 5) {
-            int id;
-            measure = MaxVecId(lengths, count, &id);
-            a = 2 * count - 6;
-        } else {
-            measure = MaxVecMissedId(gains, count, excludedEdges, &a);
+        const edgeChoice e = chooseEdge(c);
+        if (e.measure < stopcrit) {
+            *state = inflation_step::kDone;
+            return e.measure;
         }
-        if (measure < stopcrit) {
-            *state = 1;
-            return measure;
-        }
-        *state = 0;
+        *state = inflation_step::kStepMade;
         const int bisectionsAtEntry = *bisections;
-        const int b = (a == count - 1) ? 0 : a + 1;
 
         // An edge without length cannot be split: while the edge order is
         // fixed the run ends, later the edge is left out from now on.
-        if (!(lengths[a] >= 1e-15)) {
+        if (!(lengths[e.a] >= 1e-15)) {
             if (count <= 5) {
-                *state = 1;
-                return measure;
+                *state = inflation_step::kDone;
+                return e.measure;
             }
-            newpoint_detail::excludeEdge(excludedEdges, a);
-            *removalFlag = 1;
-            return measure;
+            newpoint_detail::excludeEdge(excludedEdges, e.a);
+            *removalFlag = inflation_step::kCountKept;
+            return e.measure;
         }
 
-        const double pax = vertices[a][0], pay = vertices[a][1];
-        const double pbx = vertices[b][0], pby = vertices[b][1];
-
-        // Trial point and its outward normal.
-        double T[2], d;
-        if (flag == 0) {
-            T[0] = (h * pax + pbx) / (h + 1);
-            T[1] = (h * pay + pby) / (h + 1);
-            d = dist2(pax, pay, T[0], T[1]);
-        } else {
-            T[0] = (h * pbx + pax) / (h + 1);
-            T[1] = (h * pby + pay) / (h + 1);
-            d = dist2(pbx, pby, T[0], T[1]);
+        const trialPoint tr = placeTrial(c, e, h, flag);
+        borderPoint G{{tr.T[0], tr.T[1]}, best.data(), 0.0};
+        const stageEnd end = findBorder(c, e, tr, h, G);
+        if (end == stageEnd::callLimit) {
+            *state = inflation_step::kCallLimit;
+            return e.measure;
         }
-        const double el = dist2(pbx, pby, pax, pay);
-        const double qx = (pby - pay) / el, qy = (pax - pbx) / el;
-
-        double v = 0.0;
-        int r = ops.Security(T, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm, &v, ops);
-        if (*funcalls >= maxfuncalls) {
-            *state = -2;
-            return measure;
+        if (end == stageEnd::restart) continue;
+        if (end == stageEnd::edgeExcluded) {
+            *removalFlag = inflation_step::kCountKept;
+            return e.measure;
         }
 
-        // Probe of the marches and bisections: the vertex test for the
-        // inner bound, a single point test otherwise.
-        auto probe = [&](double *P, double *val) {
-            if (type == 2)
-                return ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm, val, ops);
-            const int res = ops.IsGood(P[0], P[1], k, n, x, N, u, uiparm, urparm, 0, val);
-            *funcalls += 1;
-            return res;
-        };
+        const double gain = dist2(G.P[0], G.P[1], tr.T[0], tr.T[1]);
+        const int row = insertVertex(c, e, G, gain);
+        logStep(c, e, G, gain, *bisections - bisectionsAtEntry);
 
-        double G[2], Gv;
-        if (r == 1) {
-            // Outward march along the normal, then bisection to the border.
-            G[0] = T[0];
-            G[1] = T[1];
-            copyUnknowns(Gx, x, U);
-            Gv = v;
-            double s = (count <= 5) ? 0.70711 * d : 0.25 * gains[a];
-            double P[2], pv = 0.0;
-            for (;;) {
-                P[0] = T[0] + s * qx;
-                P[1] = T[1] + s * qy;
-                const int rp = probe(P, &pv);
-                if (*funcalls >= maxfuncalls) {
-                    *state = -2;
-                    return measure;
-                }
-                if (rp != 1) break;
-                G[0] = P[0];
-                G[1] = P[1];
-                copyUnknowns(Gx, x, U);
-                Gv = pv;
-                s += ops.marchIncrement * d;
-            }
-            double F[2] = {P[0], P[1]};
-            double dist = dist2(F[0], F[1], G[0], G[1]);
-            while (dist > boundprec) {
-                copyUnknowns(x, Gx, U);
-                double M[2] = {(F[0] + G[0]) / 2, (F[1] + G[1]) / 2}, mv = 0.0;
-                const int rm = probe(M, &mv);
-                if (*funcalls >= maxfuncalls) {
-                    *state = -2;
-                    return measure;
-                }
-                *bisections += 1;
-                if (rm == 1) {
-                    G[0] = M[0];
-                    G[1] = M[1];
-                    copyUnknowns(Gx, x, U);
-                    Gv = mv;
-                } else {
-                    F[0] = M[0];
-                    F[1] = M[1];
-                }
-                dist /= 2;
-            }
-        } else {
-            // Inward march: the border runs inside the edge.
-            double O[2] = {T[0], T[1]};
-            double s = (count <= 5) ? 0.1 * d : 0.125 * gains[a];
-            double P[2] = {T[0] - s * qx, T[1] - s * qy};
-            r = ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm, &v, ops);
-            if (*funcalls >= maxfuncalls) {
-                *state = -2;
-                return measure;
-            }
-            if (r <= 0) {
-                s = (count <= 5) ? 0.1 * d : 0.1 * gains[a];
-                bool restart = false;
-                do {
-                    s += 0.125 * d;
-                    O[0] = P[0];
-                    O[1] = P[1];
-                    P[0] = T[0] - s * qx;
-                    P[1] = T[1] - s * qy;
-                    r = ops.Security(P, k, n, unknowns, a, b, x, funcalls, N, u, uiparm, urparm, &v, ops);
-                    if (r == -1) {
-                        appendRunLog(files,
-                                     " Warning (4): Too large stepsize for concave inflation. "
-                                     "Stepsize: %e, stepno.: %d, evaluation: %d\n",
-                                     s, 1, -1);
-                        if (h <= 10) {
-                            restart = true;
-                            break;
-                        }
-                        newpoint_detail::excludeEdge(excludedEdges, a);
-                        *removalFlag = 1;
-                        return measure;
-                    }
-                    // Every valid probe of this march costs one call more.
-                    *funcalls += 1;
-                    if (*funcalls >= maxfuncalls) {
-                        *state = -2;
-                        return measure;
-                    }
-                } while (r == 0);
-                if (restart) continue;
-            }
-            G[0] = P[0];
-            G[1] = P[1];
-            copyUnknowns(Gx, x, U);
-            Gv = v;
-            double dist = dist2(G[0], G[1], O[0], O[1]);
-            while (dist > boundprec) {
-                copyUnknowns(x, Gx, U);
-                double M[2] = {(G[0] + O[0]) / 2, (G[1] + O[1]) / 2}, mv = 0.0;
-                const int rm = probe(M, &mv);
-                if (*funcalls >= maxfuncalls) {
-                    *state = -2;
-                    return measure;
-                }
-                *bisections += 1;
-                if (rm < 1) {
-                    O[0] = M[0];
-                    O[1] = M[1];
-                } else {
-                    G[0] = M[0];
-                    G[1] = M[1];
-                    copyUnknowns(Gx, x, U);
-                    Gv = mv;
-                }
-                dist /= 2;
-            }
-        }
-
-        // Insertion of G behind vertex a.
-        const double gain = dist2(G[0], G[1], T[0], T[1]);
-        const int row = a + 1;
-        if (a < count - 1) {
-            rotateRowsDown(vertices, row, count - 1);
-            rotateRowsDown(unknowns, row, count - 1);
-            for (int m = count - 1; m >= row; --m) gains[m + 1] = gains[m];
-        }
-        vertices[row][0] = G[0];
-        vertices[row][1] = G[1];
-        copyUnknowns(unknowns[row], Gx, U);
-        gains[a] = gains[row] = gain;
-        renumberExcluded(excludedEdges, a, +1);
-
-        // Log row of the step.
-        if (openRunLog(files)) {
-            std::fprintf(logfile, "  %6d   %6d   ", count, a);
-            writeLogNumber(logfile, G[0]);
-            writeLogNumber(logfile, G[1]);
-            std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", Gv, gain, measure, gains[a],
-                         *funcalls, *bisections - bisectionsAtEntry);
-            if (type != 8 && ops.logUnknowns)
-                for (int m = 0; m < U; ++m) writeLogNumber(logfile, x[m]);
-            std::fprintf(logfile, "\n");
-            closeRunLog();
-        }
-
-        // Angle check on the count + 1 vertices.
-        std::vector<double> angles(static_cast<std::size_t>(count + 1));
-        GetWinkel(vertices, count + 1, angles.data());
-        int bad = -1;
-        double badAngle = 0.0;
-        if (type == 2 && count >= 6) {
-            int id;
-            const double lo = MinVecId(angles.data(), count + 1, &id);
-            if (lo < doubmin(30, 2 * count)) {
-                bad = id;
-                badAngle = lo;
-            }
-        } else if (type == 4 || type == 5) {
-            int id;
-            const double hi = MaxVecId(angles.data(), count + 1, &id);
-            if (hi > 270) {
-                bad = id;
-                badAngle = hi;
-            }
-        }
+        double angle = 0.0;
+        const int bad = badVertex(c, &angle);
         if (bad < 0) {
-            *removalFlag = 0;
-            return measure;
+            *removalFlag = inflation_step::kVertexAdded;
+            return e.measure;
         }
-
-        appendRunLog(files,
+        appendRunLog(*ops.files,
                      " Warning (5): Bad old point eliminated. No: %d, angle: %f deg, new point: "
                      "(%f, %f), current polygon-length: %d\n",
-                     bad, badAngle, vertices[bad][0], vertices[bad][1], count);
-        *removalFlag = 1;
+                     bad, angle, vertices[bad][0], vertices[bad][1], count);
+        *removalFlag = inflation_step::kCountKept;
+        removeVertex(c, bad);
         if (bad == row) {
-            // The new vertex itself: take it out again, which gives back
-            // the polygon of before the step, and try the next weight.
-            if (row < count) {
-                rotateRowsUp(vertices, row, count);
-                rotateRowsUp(unknowns, row, count);
-                for (int m = row; m < count; ++m) gains[m] = gains[m + 1];
-            }
+            // The new vertex itself: taking it out gives back the polygon of
+            // before the step; try the next weight.
             renumberExcluded(excludedEdges, row, -1);
             continue;
         }
-        rotateRowsUp(vertices, bad, count);
-        rotateRowsUp(unknowns, bad, count);
-        for (int m = bad; m < count; ++m) gains[m] = gains[m + 1];
         dropExcluded(excludedEdges, bad);
-        return measure;
+        return e.measure;
     }
 }

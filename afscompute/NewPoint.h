@@ -7,6 +7,8 @@
 // normal of an edge is its direction turned clockwise.
 #pragma once
 
+#include <cmath>
+
 #include "afscompute.h"
 
 // lengths[i] = |P(i+1) - P(i)|, lengths[count-1] = |P(0) - P(count-1)|.
@@ -34,9 +36,10 @@ int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, i
              int *uiparm, double *urparm, double *value, const pointOperations &ops);
 
 // One inflation step on the polygon of count vertices (lengths measured by
-// Laenge just before). state: 1 done (measure below stopcrit), -2 the
-// function-call count reached maxfuncalls (polygon unchanged), 0 a step was
-// made; removalFlag 1 when the vertex count did not grow. h and flag weight
+// Laenge just before). state (an inflation_step::stepState): done (measure
+// below stopcrit), call limit (the function-call count reached maxfuncalls;
+// polygon unchanged) or step made; removalFlag (inflation_step::removalFlag)
+// 1 when the vertex count did not grow. h and flag weight
 // the trial point on the chosen edge (1 and 0 on a first call). Returns the
 // stopping measure.
 double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit, double boundprec,
@@ -49,5 +52,26 @@ namespace newpoint_detail {
 // Enters edge into the ascending list (no repeats). Returns 1 when it was
 // entered, 0 when it was already there.
 int excludeEdge(VectorInt excludedEdges, int edge);
+
+// Bisection to the border between a passing point `pass` and a failing
+// point `fail`: halves the bracket until it is no longer than precision.
+// test(M) probes the midpoint M and returns 1 when it passes (M becomes the
+// passing end), 0 when it fails (M becomes the failing end), or a negative
+// value to stop at once. Returns false when the test stopped it.
+template <class MidpointTest>
+bool bisectToBorder(double pass[2], double fail[2], double precision, MidpointTest test)
+{
+    double dist = std::sqrt((fail[0] - pass[0]) * (fail[0] - pass[0]) + (fail[1] - pass[1]) * (fail[1] - pass[1]));
+    while (dist > precision) {
+        const double M[2] = {(fail[0] + pass[0]) / 2, (fail[1] + pass[1]) / 2};
+        const int r = test(M);
+        if (r < 0) return false;
+        double *end = (r == 1) ? pass : fail;
+        end[0] = M[0];
+        end[1] = M[1];
+        dist /= 2;
+    }
+    return true;
+}
 
 }  // namespace newpoint_detail

@@ -3,9 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#include "NewPoint.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+
+// Directions of the searches: the four axis directions, then 51 on the
+// unit circle.
+constexpr int kDirections = 55;
 
 inline double dist(const double *a, const double *b)
 {
@@ -22,246 +28,225 @@ inline void copyUnknowns(double *to, const double *from, int u)
     for (int m = 0; m < u; ++m) to[m] = from[m];
 }
 
-}  // namespace
+// The search for the three vertices: the arguments of the call and the
+// state that runs through the searches.
+struct triangleSearch {
+    int k, n;
+    Matrix vertices;
+    double boundprec;
+    Vector x;
+    int *N, *u;
+    int *uiparm;
+    double *urparm;
+    int *funcalls;
+    Matrix unknowns;
+    int *bisections;
+    const pointOperations &ops;
+    int type;
+    int U;
 
-int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u, int *uiparm,
-                double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *bisections,
-                int *lineFlag, const pointOperations &ops)
+    std::vector<double> startX, bestX;  // unknowns of the start point; of the best point of a search
+    double startValue = NAN, bestValue = NAN;
+    double S[2];  // base point of the searches
+    int t = 0;  // vertex sought
+    int i = 0, j = 0;  // restarts of the second and of the third vertex
+    int w = 0;  // side switch of the third vertex's normal
+    int last = 0;  // result of the last point test
+    bool warnedUnbounded = false;
+    double D[kDirections][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+    const programFiles &files() const { return *ops.files; }
+};
+
+// Point test of the searches: the vertex test between vertices 0 and 1 for
+// the third inner-bound vertex, a single point test otherwise.
+int test(triangleSearch &q, const double *P, int retry, double *val, bool vertexTest)
 {
-    const int type = uiparm[afs3::kType];
-    const int U = *u;
-    const programFiles &files = *ops.files;
-
-    // The start point itself.
-    double startValue = NAN;
-    int last = ops.IsGood(startPoint[0], startPoint[1], k, n, x, N, u, uiparm, urparm, 0, &startValue);
-    *funcalls += 1;
-    if (last < 1) {
-        appendRunLog(files, " Initial point not valid, isg: %d, val: %15.15e\n", last, startValue);
-        return -1;
+    double Pm[2] = {P[0], P[1]};
+    if (vertexTest && q.t == 2 && q.type == point_test::kInner) {
+        q.last = q.ops.Security(Pm, q.k, q.n, q.unknowns, 0, 1, q.x, q.funcalls, q.N, q.u, q.uiparm, q.urparm, val,
+                                q.ops);
+    } else {
+        q.last = q.ops.IsGood(Pm[0], Pm[1], q.k, q.n, q.x, q.N, q.u, q.uiparm, q.urparm, retry, val);
+        *q.funcalls += 1;
     }
+    return q.last;
+}
 
-    std::vector<double> startX(x, x + U), bestX(x, x + U);
-    double S[2] = {startPoint[0], startPoint[1]};
-    *lineFlag = 0;
-    int t = 0, i = 0, j = 0, w = 0;
+// One search for a vertex: from the base point along a direction, with the
+// bracket it ends with (a passing and a failing point).
+struct vertexLeg {
+    double pass[2], fail[2];
+    double P[2];  // the current point of the march
+    double dir[2];
+    double s;  // distance of P from the base point
+    double v = 0.0;  // value of the last test
+    bool march = false;
+};
 
-    double D[55][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (int m = 0; m <= 50; ++m) {
-        D[4 + m][0] = std::cos(kTwoPi * m / 51);
-        D[4 + m][1] = std::sin(kTwoPi * m / 51);
+// Probe at distance s along dir from the base point: a pass starts the
+// march, a failure gives the bracket (base point, probe).
+void probeAlong(triangleSearch &q, vertexLeg &leg, const double *dir, double s)
+{
+    leg.s = s;
+    leg.dir[0] = dir[0];
+    leg.dir[1] = dir[1];
+    leg.P[0] = q.S[0] + s * dir[0];
+    leg.P[1] = q.S[1] + s * dir[1];
+    if (test(q, leg.P, 1, &leg.v, false) == point_test::kPass) {
+        leg.march = true;
+        return;
     }
+    leg.pass[0] = q.S[0];
+    leg.pass[1] = q.S[1];
+    leg.fail[0] = leg.P[0];
+    leg.fail[1] = leg.P[1];
+}
 
-    // Point test of the searches: the vertex test between vertices 0 and 1
-    // for the third inner-bound vertex, a single point test otherwise.
-    auto test = [&](const double *P, int retry, double *val, bool vertexTest) {
-        double Pm[2] = {P[0], P[1]};
-        if (vertexTest && t == 2 && type == 2) {
-            last = ops.Security(Pm, k, n, unknowns, 0, 1, x, funcalls, N, u, uiparm, urparm, val, ops);
-        } else {
-            last = ops.IsGood(Pm[0], Pm[1], k, n, x, N, u, uiparm, urparm, retry, val);
-            *funcalls += 1;
+// Start of the third vertex: the midpoint M of vertices 0 and 1 becomes the
+// base point. Tested from the current unknowns, then from those of vertex 0
+// and of vertex 1; a pass marches from M along the normal of the first two
+// vertices, a failure probes along the direction table, an invalid M gives
+// the bracket (vertex 1, M).
+void startThirdVertex(triangleSearch &q, vertexLeg &leg)
+{
+    double M[2] = {(q.vertices[0][0] + q.vertices[1][0]) / 2, (q.vertices[0][1] + q.vertices[1][1]) / 2};
+    leg.s = dist(q.vertices[0], M);
+    q.S[0] = M[0];
+    q.S[1] = M[1];
+    int r = test(q, M, 1, &leg.v, true);
+    if (r == point_test::kFail) {
+        copyUnknowns(q.x, q.unknowns[0], q.U);
+        r = test(q, M, 1, &leg.v, false);
+        if (r == point_test::kFail) {
+            copyUnknowns(q.x, q.unknowns[1], q.U);
+            r = test(q, M, 1, &leg.v, false);
         }
-        return last;
-    };
-
-    while (t < 3) {
-        copyUnknowns(x, startX.data(), U);
-        bestX = startX;
-        double bestValue = startValue;
-        const int bisectionsAtEntry = *bisections;
-
-        // Vertices 0 and 1 fell together: search vertex 1 again.
-        bool thirdVertex = (t == 2);
-        if (thirdVertex && d1(vertices[0], vertices[1]) < 1e-7) {
-            if (i != 0) appendRunLog(files, " Warning (1): %d attempts are ignored at the start.\n", i);
-            ++i;
-            t = 1;
-            thirdVertex = false;
-        }
-
-        double pass[2], fail[2], P[2], dir[2], s, v = 0.0;
-        bool march = false;
-        if (thirdVertex) {
-            double M[2] = {(vertices[0][0] + vertices[1][0]) / 2, (vertices[0][1] + vertices[1][1]) / 2};
-            s = dist(vertices[0], M);
-            S[0] = M[0];
-            S[1] = M[1];
-            int r = test(M, 1, &v, true);
-            if (r == 0) {
-                copyUnknowns(x, unknowns[0], U);
-                r = test(M, 1, &v, false);
-                if (r == 0) {
-                    copyUnknowns(x, unknowns[1], U);
-                    r = test(M, 1, &v, false);
-                }
-            }
-            // The search's value starts as that of its base point M.
-            if (r >= 0) bestValue = v;
-            const int e = 2 + i + j;
-            if (r == 1) {
-                const double l = dist(vertices[0], vertices[1]);
-                D[e][0] = (vertices[1][1] - vertices[0][1]) / l;
-                D[e][1] = (vertices[0][0] - vertices[1][0]) / l;
-                if (w == 1) {
-                    D[e][0] = -D[e][0];
-                    D[e][1] = -D[e][1];
-                }
-                dir[0] = D[e][0];
-                dir[1] = D[e][1];
-                P[0] = M[0];
-                P[1] = M[1];
-                march = true;
-            } else if (r == 0) {
-                copyUnknowns(x, startX.data(), U);
-                dir[0] = D[e][0];
-                dir[1] = D[e][1];
-                P[0] = S[0] + s * dir[0];
-                P[1] = S[1] + s * dir[1];
-                if (test(P, 1, &v, false) == 1) {
-                    march = true;
-                } else {
-                    pass[0] = S[0];
-                    pass[1] = S[1];
-                    fail[0] = P[0];
-                    fail[1] = P[1];
-                }
-            } else {
-                pass[0] = vertices[1][0];
-                pass[1] = vertices[1][1];
-                fail[0] = M[0];
-                fail[1] = M[1];
-            }
-        } else {
-            s = 0.05;
-            dir[0] = D[t + i + j][0];
-            dir[1] = D[t + i + j][1];
-            P[0] = S[0] + s * dir[0];
-            P[1] = S[1] + s * dir[1];
-            if (test(P, 1, &v, false) == 1) {
-                march = true;
-            } else {
-                pass[0] = S[0];
-                pass[1] = S[1];
-                fail[0] = P[0];
-                fail[1] = P[1];
-            }
-        }
-
-        // Outward march from the current passing point P.
-        if (march) {
-            int probes = 0;
-            for (;;) {
-                copyUnknowns(bestX.data(), x, U);
-                bestValue = v;
-                s += 0.05;
-                pass[0] = P[0];
-                pass[1] = P[1];
-                P[0] = S[0] + s * dir[0];
-                P[1] = S[1] + s * dir[1];
-                if (test(P, 1, &v, true) != 1) break;
-                if (++probes >= startpoints_detail::kMaxMarchProbes) break;
-            }
-            fail[0] = P[0];
-            fail[1] = P[1];
-        }
-
-        // Bisection to the border.
-        double dd = dist(fail, pass);
-        while (dd > boundprec) {
-            copyUnknowns(x, bestX.data(), U);
-            const double M[2] = {(fail[0] + pass[0]) / 2, (fail[1] + pass[1]) / 2};
-            const int r = test(M, 0, &v, true);
-            *bisections += 1;
-            if (r == 1) {
-                pass[0] = M[0];
-                pass[1] = M[1];
-                copyUnknowns(bestX.data(), x, U);
-                bestValue = v;
-            } else {
-                fail[0] = M[0];
-                fail[1] = M[1];
-            }
-            dd /= 2;
-        }
-
-        vertices[t][0] = pass[0];
-        vertices[t][1] = pass[1];
-        copyUnknowns(unknowns[t], bestX.data(), U);
-
-        // Checks of the vertex just found.
-        if (t == 1) {
-            S[0] = (vertices[0][0] + vertices[1][0]) / 2;
-            S[1] = (vertices[0][1] + vertices[1][1]) / 2;
-        } else if (t == 2) {
-            const double *P0 = vertices[0], *P1 = vertices[1], *P2 = vertices[2];
-            bool fired = false;
-            if (d1(P0, P2) < 1e-7 || d1(P1, P2) < 1e-7) {
-                if (j != 0)
-                    appendRunLog(files,
-                                 " Warning (2): Hard to find an initial triangle, still %d "
-                                 "test-points left.\n",
-                                 51 - j);
-                ++j;
-                t = 1;
-                fired = true;
-            }
-            if (std::fabs((P0[0] + P1[0]) - 2 * P2[0]) < 1e-7 &&
-                std::fabs((P0[1] + P1[1]) - 2 * P2[1]) < 1e-7) {
-                if (j != 0)
-                    appendRunLog(files,
-                                 " Warning (3): Hard to find an initial triangle, still %d "
-                                 "test-points left.\n",
-                                 51 - j);
-                ++j;
-                w = 1;
-                t = 1;
-                fired = true;
-            }
-            if (!fired) {
-                // A third vertex on the line through the first two spans no
-                // triangle either.
-                const double ex = P1[0] - P0[0], ey = P1[1] - P0[1];
-                const double cross = ex * (P2[1] - P0[1]) - ey * (P2[0] - P0[0]);
-                if (std::fabs(cross) < 1e-14 * (ex * ex + ey * ey)) {
-                    if (j != 0)
-                        appendRunLog(files,
-                                     " Warning (2): Hard to find an initial triangle, still %d "
-                                     "test-points left.\n",
-                                     51 - j);
-                    ++j;
-                    t = 1;
-                }
-            }
-        }
-
-        if (t <= 1 && t + i + j >= 53) {
-            appendRunLog(files,
-                         " Warning: No initial triangle found. Computation canceled. "
-                         "Condition-value: %d.\n",
-                         last);
-            *lineFlag = 1;
-            vertices[0][0] = startPoint[0];
-            vertices[0][1] = startPoint[1];
-            return 0;
-        }
-
-        // Log row of vertex t.
-        if (openRunLog(files)) {
-            std::fprintf(logfile, "  %6d            ", t);
-            writeLogNumber(logfile, vertices[t][0]);
-            writeLogNumber(logfile, vertices[t][1]);
-            std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", bestValue,
-                         dist(vertices[t], S), *funcalls, *bisections - bisectionsAtEntry);
-            if (type != 8 && ops.logUnknowns)
-                for (int m = 0; m < U; ++m) writeLogNumber(logfile, unknowns[t][m]);
-            std::fprintf(logfile, "\n");
-            closeRunLog();
-        }
-        ++t;
     }
+    // The search's value starts as that of its base point M.
+    if (r >= point_test::kFail) q.bestValue = leg.v;
+    double *D = q.D[2 + q.i + q.j];
+    if (r == point_test::kPass) {
+        const double l = dist(q.vertices[0], q.vertices[1]);
+        D[0] = (q.vertices[1][1] - q.vertices[0][1]) / l;
+        D[1] = (q.vertices[0][0] - q.vertices[1][0]) / l;
+        if (q.w == 1) {
+            D[0] = -D[0];
+            D[1] = -D[1];
+        }
+        leg.dir[0] = D[0];
+        leg.dir[1] = D[1];
+        leg.P[0] = M[0];
+        leg.P[1] = M[1];
+        leg.march = true;
+    } else if (r == point_test::kFail) {
+        copyUnknowns(q.x, q.startX.data(), q.U);
+        probeAlong(q, leg, D, leg.s);
+    } else {
+        leg.pass[0] = q.vertices[1][0];
+        leg.pass[1] = q.vertices[1][1];
+        leg.fail[0] = M[0];
+        leg.fail[1] = M[1];
+    }
+}
 
-    // Counter-clockwise order.
+// Outward march in steps of 0.05 from the passing point P until a probe
+// fails, or until the march reaches its step limit: the region does not end
+// in that direction, and the last probe stands in for the failing end.
+void march(triangleSearch &q, vertexLeg &leg)
+{
+    int probes = 0;
+    for (;;) {
+        copyUnknowns(q.bestX.data(), q.x, q.U);
+        q.bestValue = leg.v;
+        leg.s += 0.05;
+        leg.pass[0] = leg.P[0];
+        leg.pass[1] = leg.P[1];
+        leg.P[0] = q.S[0] + leg.s * leg.dir[0];
+        leg.P[1] = q.S[1] + leg.s * leg.dir[1];
+        if (test(q, leg.P, 1, &leg.v, true) != point_test::kPass) break;
+        if (++probes >= startpoints_detail::kMaxMarchProbes) {
+            if (!q.warnedUnbounded)
+                appendRunLog(q.files(),
+                             " Warning: %s: the search for the initial triangle marched %d steps "
+                             "without reaching the border.\n",
+                             q.ops.unboundedRegion, startpoints_detail::kMaxMarchProbes);
+            q.warnedUnbounded = true;
+            break;
+        }
+    }
+    leg.fail[0] = leg.P[0];
+    leg.fail[1] = leg.P[1];
+}
+
+// Bisection of the bracket to the border; the passing end keeps the best
+// unknowns and value.
+void bisect(triangleSearch &q, vertexLeg &leg)
+{
+    newpoint_detail::bisectToBorder(leg.pass, leg.fail, q.boundprec, [&](const double *M) {
+        copyUnknowns(q.x, q.bestX.data(), q.U);
+        const int r = test(q, M, 0, &leg.v, true);
+        *q.bisections += 1;
+        if (r != point_test::kPass) return 0;
+        copyUnknowns(q.bestX.data(), q.x, q.U);
+        q.bestValue = leg.v;
+        return 1;
+    });
+}
+
+// The third vertex must be sought again (warning `code` from the second
+// time on).
+void restartThirdVertex(triangleSearch &q, int code)
+{
+    if (q.j != 0)
+        appendRunLog(q.files(), " Warning (%d): Hard to find an initial triangle, still %d test-points left.\n",
+                     code, 51 - q.j);
+    ++q.j;
+    q.t = 1;
+}
+
+// Checks of the third vertex: it must differ from the first two, must not
+// fall back onto their midpoint (which also turns the normal to the other
+// side) and must not lie on the line through them.
+void checkThirdVertex(triangleSearch &q)
+{
+    const double *P0 = q.vertices[0], *P1 = q.vertices[1], *P2 = q.vertices[2];
+    bool fired = false;
+    if (d1(P0, P2) < 1e-7 || d1(P1, P2) < 1e-7) {
+        restartThirdVertex(q, 2);
+        fired = true;
+    }
+    if (std::fabs((P0[0] + P1[0]) - 2 * P2[0]) < 1e-7 && std::fabs((P0[1] + P1[1]) - 2 * P2[1]) < 1e-7) {
+        restartThirdVertex(q, 3);
+        q.w = 1;
+        fired = true;
+    }
+    if (fired) return;
+    const double ex = P1[0] - P0[0], ey = P1[1] - P0[1];
+    const double cross = ex * (P2[1] - P0[1]) - ey * (P2[0] - P0[0]);
+    if (std::fabs(cross) < 1e-14 * (ex * ex + ey * ey)) restartThirdVertex(q, 2);
+}
+
+// Log row of vertex t.
+void logVertex(const triangleSearch &q, int bisectionsAtEntry)
+{
+    if (!openRunLog(q.files())) return;
+    const double *V = q.vertices[q.t];
+    std::fprintf(logfile, "  %6d            ", q.t);
+    writeLogNumber(logfile, V[0]);
+    writeLogNumber(logfile, V[1]);
+    std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", q.bestValue, dist(V, q.S),
+                 *q.funcalls, *q.bisections - bisectionsAtEntry);
+    if (q.type != point_test::kLockTwo && q.ops.logUnknowns)
+        for (int m = 0; m < q.U; ++m) writeLogNumber(logfile, q.unknowns[q.t][m]);
+    std::fprintf(logfile, "\n");
+    closeRunLog();
+}
+
+// Puts rows 0..2 of the vertices and the unknowns into counter-clockwise
+// order by the angles of the vertices around the centroid.
+void orderCounterClockwise(Matrix vertices, Matrix unknowns, int U)
+{
     const double C[2] = {(vertices[0][0] + vertices[1][0] + vertices[2][0]) * 0.3333333333333333,
                          (vertices[0][1] + vertices[1][1] + vertices[2][1]) * 0.3333333333333333};
     double phi[3];
@@ -272,20 +257,89 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
     double d1v = phi[1] - phi[0], d2v = phi[2] - phi[0];
     if (d1v < 0) d1v += kTwoPi;
     if (d2v < 0) d2v += kTwoPi;
-    if (d2v < d1v) {
-        double *tmp = vertices[1];
-        vertices[1] = vertices[2];
-        vertices[2] = tmp;
-        double tu[64];
-        std::vector<double> big;
-        double *save = tu;
-        if (U > 64) {
-            big.resize(static_cast<std::size_t>(U));
-            save = big.data();
-        }
-        copyUnknowns(save, unknowns[1], U);
-        copyUnknowns(unknowns[1], unknowns[2], U);
-        copyUnknowns(unknowns[2], save, U);
+    if (!(d2v < d1v)) return;
+    double *tmp = vertices[1];
+    vertices[1] = vertices[2];
+    vertices[2] = tmp;
+    std::vector<double> save(unknowns[1], unknowns[1] + U);
+    copyUnknowns(unknowns[1], unknowns[2], U);
+    copyUnknowns(unknowns[2], save.data(), U);
+}
+
+}  // namespace
+
+int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u, int *uiparm,
+                double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *bisections,
+                int *lineFlag, const pointOperations &ops)
+{
+    triangleSearch q{k, n, vertices, boundprec, x, N, u, uiparm, urparm, funcalls, unknowns, bisections, ops,
+                     uiparm[afs3::kType], *u};
+
+    // The start point itself.
+    q.last = ops.IsGood(startPoint[0], startPoint[1], k, n, x, N, u, uiparm, urparm, 0, &q.startValue);
+    *funcalls += 1;
+    if (q.last < point_test::kPass) {
+        appendRunLog(q.files(), " Initial point not valid, isg: %d, val: %15.15e\n", q.last, q.startValue);
+        return start_triangle::kStartInvalid;
     }
-    return 1;
+
+    q.startX.assign(x, x + q.U);
+    q.bestX = q.startX;
+    q.S[0] = startPoint[0];
+    q.S[1] = startPoint[1];
+    *lineFlag = 0;
+    for (int m = 0; m <= 50; ++m) {
+        q.D[4 + m][0] = std::cos(kTwoPi * m / 51);
+        q.D[4 + m][1] = std::sin(kTwoPi * m / 51);
+    }
+
+    while (q.t < 3) {
+        copyUnknowns(x, q.startX.data(), q.U);
+        q.bestX = q.startX;
+        q.bestValue = q.startValue;
+        const int bisectionsAtEntry = *bisections;
+
+        // Vertices 0 and 1 fell together: search vertex 1 again.
+        bool thirdVertex = (q.t == 2);
+        if (thirdVertex && d1(vertices[0], vertices[1]) < 1e-7) {
+            if (q.i != 0) appendRunLog(q.files(), " Warning (1): %d attempts are ignored at the start.\n", q.i);
+            ++q.i;
+            q.t = 1;
+            thirdVertex = false;
+        }
+
+        vertexLeg leg;
+        if (thirdVertex) startThirdVertex(q, leg);
+        else probeAlong(q, leg, q.D[q.t + q.i + q.j], 0.05);
+        if (leg.march) march(q, leg);
+        bisect(q, leg);
+
+        vertices[q.t][0] = leg.pass[0];
+        vertices[q.t][1] = leg.pass[1];
+        copyUnknowns(unknowns[q.t], q.bestX.data(), q.U);
+
+        if (q.t == 1) {
+            q.S[0] = (vertices[0][0] + vertices[1][0]) / 2;
+            q.S[1] = (vertices[0][1] + vertices[1][1]) / 2;
+        } else if (q.t == 2) {
+            checkThirdVertex(q);
+        }
+
+        if (q.t <= 1 && q.t + q.i + q.j >= 53) {
+            appendRunLog(q.files(),
+                         " Warning: No initial triangle found. Computation canceled. "
+                         "Condition-value: %d.\n",
+                         q.last);
+            *lineFlag = 1;
+            vertices[0][0] = startPoint[0];
+            vertices[0][1] = startPoint[1];
+            return start_triangle::kNone;
+        }
+
+        logVertex(q, bisectionsAtEntry);
+        ++q.t;
+    }
+
+    orderCounterClockwise(vertices, unknowns, q.U);
+    return start_triangle::kFound;
 }

@@ -134,14 +134,59 @@ struct runCounters {
     int bisections = 0;  // bisection probes made
 };
 
+// ------------------------------------------------------------------ point-test codes
+
+namespace point_test {
+
+// Type of point test, uiparm[4]: set by the run that calls the test.
+enum testType : int {
+    kStartFactorisation = 0,  // no point test: the start factorisation's objective (mode 0)
+    kOuter = 1,  // inside the outer bound: the ratio test alone
+    kInner = 2,  // inside the inner bound: the solver finds no nonnegative factorisation
+    kComponent = 4,  // in the AFS of one component
+    kLockOne = 5,  // in the AFS under one locked point
+    kLockTwo = 8,  // in the AFS under two locked points: one evaluation, no solver
+    kLine = 9,  // the line-of-solutions test
+};
+
+// Result of a point test and of the vertex test.
+enum testResult : int {
+    kInvalid = -1,  // not finite, or ruled out by a ratio test of the type
+    kFail = 0,
+    kPass = 1,
+};
+
+}  // namespace point_test
+
+// Result of the initial-triangle search.
+namespace start_triangle {
+enum searchResult : int {
+    kStartInvalid = -1,  // the start point fails its test
+    kNone = 0,  // no triangle: the line flag is raised
+    kFound = 1,
+};
+}  // namespace start_triangle
+
+// State and removal flag of an inflation step.
+namespace inflation_step {
+enum stepState : int {
+    kStepMade = 0,
+    kDone = 1,  // the stopping measure is below the stopping criterion
+    kCallLimit = -2,  // the function-call count reached the limit
+};
+enum removalFlag : int {
+    kVertexAdded = 0,
+    kCountKept = 1,  // a vertex was eliminated again, or the edge was excluded
+};
+}  // namespace inflation_step
+
 // ------------------------------------------------------------------ point operations
 
 struct pointOperations;
 
 // Point test: (x, y) first, then sizes, unknowns t (solver start and
 // result), residual and unknown counts, parameter vectors, the retry flag
-// and the value F on which a pass was judged. Result 1 pass, 0 fail,
-// -1 invalid.
+// and the value F on which a pass was judged. Result: a point_test::testResult.
 typedef int (*isGoodFunction)(double x, double y, int k, int n, Vector t, int *N, int *p, int *uiparm,
                               double *urparm, int retry, double *F);
 
@@ -151,8 +196,7 @@ typedef int (*securityFunction)(Vector point, int k, int n, Matrix store, int i,
                                 int *funcalls, int *N, int *u, int *uiparm, double *urparm, double *value,
                                 const pointOperations &ops);
 
-// Initial triangle around startPoint: 1 found, 0 none (line flag raised),
-// -1 start point not valid.
+// Initial triangle around startPoint: a start_triangle::searchResult.
 typedef int (*startPointsFunction)(int k, int n, Matrix vertices, double boundprec, Vector x, int *N, int *u,
                                    int *uiparm, double *urparm, Vector startPoint, int *funcalls,
                                    Matrix unknowns, int *bisections, int *lineFlag,
@@ -200,6 +244,9 @@ struct pointOperations {
     vertexRatioFunction firstRowRatio = afscomputeFirstRowRatio;
     int components = 3;
     const lineTestLayout *lineLayout = &afscomputeLineLayout;
+    // Subject of the warning that an outward march of the initial triangle
+    // found no border: the region the point test describes is not bounded.
+    const char *unboundedRegion = "The AFS is not bounded";
 };
 
 // The point operations of afscompute: IsGood, Security, StartPoints,

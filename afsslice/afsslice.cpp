@@ -43,6 +43,7 @@ const pointOperations sliceOperations = {
     firstRowRatio,
     kComponents,
     &sliceLineLayout,
+    /* unboundedRegion */ "The region is not bounded in the plane",
 };
 
 int planeConfiguration(const double *plane, int cfg[3])
