@@ -21,8 +21,8 @@ double afscomputeFirstRowRatio(const double *vertex, int k, int n, const int *, 
 
 void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bisections, int type)
 {
-    if (type != 1 && type != 2) return;
-    const bool outer = (type == 1);
+    if (type != point_test::kOuter && type != point_test::kInner) return;
+    const bool outer = (type == point_test::kOuter);
     tempfile = openOutputFile(outer ? "wrap/PunkteOut.txt" : "wrap/PunkteInn.txt");
     for (int i = 0; i <= count; ++i)
         std::fprintf(tempfile, "%15.15e %15.15e\n", vertices[i][0], vertices[i][1]);
@@ -162,13 +162,13 @@ void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, doub
 
     if (mode == 1) {
         const int count = outer();
-        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, 1);
+        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, point_test::kOuter);
         return;
     }
     if (mode == 2) {
         int noIntersection = 0;
         const int count = inner(&noIntersection);
-        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, 2);
+        PRINTER(poly.vertices, count, poly.stepValues, *fc, *bis, point_test::kInner);
         return;
     }
     if (mode != 3) return;

@@ -49,13 +49,13 @@ int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcri
         stepValues[count] = ops.NewPoint(k, n, vertices, count, lengths, stopcrit, boundprec, maxfuncalls,
                                          &state, t, N, p, uiparm, urparm, funcalls, unknowns, gains, &removal,
                                          1, 0, bisections, excludedEdges, ops);
-        if (state == 1) break;
-        if (state == -2) {
+        if (state == inflation_step::kDone) break;
+        if (state == inflation_step::kCallLimit) {
             appendRunLog(files, " Warning: Maximal number of funcalls (%d) reached.\n", *funcalls);
             *limitReached = 1;
             break;
         }
-        if (removal == 0) ++count;
+        if (removal == inflation_step::kVertexAdded) ++count;
         ++step;
         if (count == maxedges)
             appendRunLog(files, " Warning: Maximal number of steps (%d) reached.\n", count);
@@ -93,7 +93,7 @@ int polygonRun(int type, int lineTest, const char *startName, int k, int n, Matr
         int unique = 0;
         LineAFS(k, n, vertices, boundprec, t, *p, uiparm, urparm, startPoint, funcalls, unknowns, &count,
                 bisections, &unique, ops, *ops.lineLayout);
-    } else if (info < 1) {
+    } else if (info < start_triangle::kFound) {
         appendRunLog(files, " Warning: %s is not valid. Computation canceled. Info-value: %d.\n", startName,
                      info);
         return info;
@@ -112,9 +112,10 @@ int OUTER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
               VectorInt excludedEdges, const programFiles &files, const pointOperations &ops)
 {
     int limitReached = 0;
-    const int count = polygonRun(1, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec, maxedges,
-                                 maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains,
-                                 stepValues, bisections, excludedEdges, files, ops, &limitReached);
+    const int count =
+        polygonRun(point_test::kOuter, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec,
+                   maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains,
+                   stepValues, bisections, excludedEdges, files, ops, &limitReached);
     writeUnknownsFile("wrap/AFScor1.txt", unknowns, count);
     return count;
 }
@@ -128,9 +129,10 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
     const double negA = urparm[ops.components * (k + n) + afs3::kNegA];
     *noIntersection = 0;
     int limitReached = 0;
-    const int count = polygonRun(2, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec, maxedges,
-                                 maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains,
-                                 stepValues, bisections, excludedEdges, files, ops, &limitReached);
+    const int count =
+        polygonRun(point_test::kInner, 0, "Startvector", k, n, vertices, lengths, stopcrit, boundprec,
+                   maxedges, maxfuncalls, t, startPoint, N, p, uiparm, urparm, funcalls, unknowns, gains,
+                   stepValues, bisections, excludedEdges, files, ops, &limitReached);
     if (count < 1) {
         writeUnknownsFile("wrap/AFScor2.txt", unknowns, count);
         return count;

@@ -184,12 +184,12 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
         ops.NewPoint(run.k, run.n, poly.vertices, count, poly.lengths, run.stopcrit, run.boundprec,
                      run.maxfuncalls, &res.state, x, &run.N, &run.p, run.uiparm, run.urparm, &run.funcalls,
                      poly.unknowns, poly.gains, &removal, 1, 0, &run.bisections, poly.excludedEdges, ops);
-        if (res.state == 1) break;
-        if (res.state == -2) {
+        if (res.state == inflation_step::kDone) break;
+        if (res.state == inflation_step::kCallLimit) {
             appendAFSLog("%% Warning: Maximal number of funcalls (%d) reached.\n", run.funcalls);
             break;
         }
-        if (removal == 0) ++count;
+        if (removal == inflation_step::kVertexAdded) ++count;
         if (count == run.maxedges) appendAFSLog("%% Warning: Maximal number of steps (%d) reached.\n", count);
     }
     poly.vertices[count][0] = poly.vertices[0][0];

@@ -91,9 +91,9 @@ int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uipa
     const double negA = urparm[J + afs3::kNegA];
 
     double amin = 0.0, amax = 0.0;
-    if (type <= 8) isgood_detail::firstRowExtremes(x, y, k, n, urparm, &amin, &amax);
+    if (type <= point_test::kLockTwo) isgood_detail::firstRowExtremes(x, y, k, n, urparm, &amin, &amax);
 
-    if (!std::isfinite(x) || !std::isfinite(y)) return -1;
+    if (!std::isfinite(x) || !std::isfinite(y)) return point_test::kInvalid;
 
     // A row whose largest entry is not positive, or whose ratio is not a
     // number, fails the ratio test of every type.
@@ -101,29 +101,29 @@ int IsGood(double x, double y, int k, int n, Vector t, int *N, int *p, int *uipa
     const bool ratioDefined = amax > 0.0 && std::isfinite(ratio);
 
     switch (type) {
-    case 1:
+    case point_test::kOuter:
         *F = 1e-20;
-        return (ratioDefined && ratio >= negA - 1e-14) ? 1 : 0;
-    case 2:
-        if (!ratioDefined) return -1;
+        return (ratioDefined && ratio >= negA - 1e-14) ? point_test::kPass : point_test::kFail;
+    case point_test::kInner:
+        if (!ratioDefined) return point_test::kInvalid;
         if (ratio >= negA - 0.05) return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
-        if (ratio < negA - 1) return -1;
-        if (amin < -2) return -1;
-        return 0;
-    case 4:
-    case 8:
-        if (!ratioDefined || ratio < negA - 1e-14) return -1;
+        if (ratio < negA - 1) return point_test::kInvalid;
+        if (amin < -2) return point_test::kInvalid;
+        return point_test::kFail;
+    case point_test::kComponent:
+    case point_test::kLockTwo:
+        if (!ratioDefined || ratio < negA - 1e-14) return point_test::kInvalid;
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
-    case 5: {
-        if (!ratioDefined || ratio < negA - 1e-14) return -1;
+    case point_test::kLockOne: {
+        if (!ratioDefined || ratio < negA - 1e-14) return point_test::kInvalid;
         const double c = isgood_detail::lockColumnRatio(x, y, urparm[J + afs3::kLock1X],
                                                         urparm[J + afs3::kLock1Y], k, urparm);
-        if (!std::isfinite(c) || c < negC - 1e-14) return -1;
+        if (!std::isfinite(c) || c < negC - 1e-14) return point_test::kInvalid;
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     }
-    case 9:
+    case point_test::kLine:
         return solverStage(type, x, y, k, n, t, N, p, uiparm, urparm, retry, F);
     default:
-        return 1;
+        return point_test::kPass;
     }
 }

@@ -31,7 +31,7 @@ void buildAfscompute(int k, int n, int u, const int *uiparm, const double *urpar
 {
     const int J = 3 * (k + n);
     out.ui.assign(uiparm, uiparm + afs3::kUiparmCount);
-    out.ui[afs3::kType] = 9;
+    out.ui[afs3::kType] = point_test::kLine;
     out.ur.assign(static_cast<std::size_t>(J + afs3::kPointScalars + line_slot::kCount), 0.0);
     for (int i = 0; i <= J + afs3::kFuncprec; ++i) out.ur[i] = urparm[i];
     out.N = J + 11;
@@ -141,7 +141,7 @@ struct lineRun {
             const int r = test(&value);
             *funcalls += 1;
             *bisections += 1;
-            if (r == 1) {
+            if (r == point_test::kPass) {
                 gx = px();
                 gy = py();
                 kept.assign(x.begin(), x.begin() + u);

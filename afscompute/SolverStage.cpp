@@ -6,6 +6,7 @@
 #include "LineAFS.h"
 #include "NMF.h"
 #include "afscompute.h"
+#include "feasibility.h"
 #include "optimGA.h"
 #include "optimMS.h"
 
@@ -19,7 +20,7 @@ int lockTwoTest(double x, double y, int k, int n, int *N, int *p, int *uiparm, d
     double six[6] = {x, urparm[J + afs3::kLock1X], urparm[J + afs3::kLock2X],
                      y, urparm[J + afs3::kLock1Y], urparm[J + afs3::kLock2Y]};
     *F = sumOfSquares(optimNMF, N, p, six, uiparm, urparm);
-    return (*F <= 10.0 * urparm[J + afs3::kFuncprec]) ? 1 : 0;
+    return feasibility::reached(*F, urparm[J + afs3::kFuncprec]) ? point_test::kPass : point_test::kFail;
 }
 
 }  // namespace
@@ -29,24 +30,25 @@ int IsGoodSolverStage(int type, double x, double y, int k, int n, Vector t, int 
 {
     const int J = 3 * (k + n);
     const double funcprec = urparm[J + afs3::kFuncprec];
-    if (type == 8) return lockTwoTest(x, y, k, n, N, p, uiparm, urparm, F);
+    if (type == point_test::kLockTwo) return lockTwoTest(x, y, k, n, N, p, uiparm, urparm, F);
 
     residualFunction f = optimMS;
-    if (type == 5) f = optimExpert;
-    if (type == 9) f = optimLine;
-    if (type != 9) {
+    if (type == point_test::kLockOne) f = optimExpert;
+    if (type == point_test::kLine) f = optimLine;
+    if (type != point_test::kLine) {
         urparm[J + afs3::kPointX] = x;
         urparm[J + afs3::kPointY] = y;
     }
     mydfault(nl2::livSize(*p), nl2::lvSize(*N, *p), IV, V, funcprec);
     nl2sno_(N, p, t, f, IV, V, uiparm, urparm, dummy);
     auto v = nl2::base1(V);
-    if (type == 2 && retry == 1) {
-        if (v(nl2::F) > 9.0 * funcprec) v(nl2::F) = GA(optimGA, *N, *p, t, uiparm, urparm);
+    if (type == point_test::kInner && retry == 1) {
+        if (v(nl2::F) > feasibility::retryBound(funcprec)) v(nl2::F) = GA(optimGA, *N, *p, t, uiparm, urparm);
         // The second run continues on the arrays as the first run left them.
         nl2sno_(N, p, t, f, IV, V, uiparm, urparm, dummy);
     }
     *F = v(nl2::F);
-    if (type == 2) return (v(nl2::F) >= 10.0 * funcprec) ? 1 : 0;
-    return (v(nl2::F) <= 10.0 * funcprec) ? 1 : 0;
+    if (type == point_test::kInner)
+        return feasibility::missed(*F, funcprec) ? point_test::kPass : point_test::kFail;
+    return feasibility::reached(*F, funcprec) ? point_test::kPass : point_test::kFail;
 }

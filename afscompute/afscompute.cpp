@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "feasibility.h"
+
 const programFiles afscomputeFiles = {
     "wrap/allg.txt",
     "wrap/AFScomputation.log",
@@ -82,7 +84,7 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
     line(" rel negative entries allowed in A:  %2.2e\n", -negA);
     line(" boundary precision:                 %2.2e\n", boundprec);
     line(" stopping criteria:                  %2.2e\n", stopcrit);
-    line(" function precision:                 %2.2e\n", 10 * funcprec);
+    line(" function precision:                 %2.2e\n", feasibility::bound(funcprec));
     line(" maximal no funcalls:  %d\n", maxfuncalls);
     line(" maximal no edges:     %d\n", maxedges);
 }

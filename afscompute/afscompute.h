@@ -138,7 +138,7 @@ struct runCounters {
 
 namespace point_test {
 
-// Type of point test, uiparm[4]: set by the run that calls the test.
+// Type of point test, uiparm[afs3::kType]: set by the run that calls it.
 enum testType : int {
     kStartFactorisation = 0,  // no point test: the start factorisation's objective (mode 0)
     kOuter = 1,  // inside the outer bound: the ratio test alone

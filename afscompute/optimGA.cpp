@@ -12,16 +12,16 @@ double optimGASelect(residualFunction fallback, int *m, int *p, double *t, int *
 {
     residualFunction f = fallback;
     switch (uiparm[afs3::kType]) {
-    case 0:
+    case point_test::kStartFactorisation:
         f = optimNMF;
         break;
-    case 5:
+    case point_test::kLockOne:
         f = optimNMFExpert;
         break;
-    case 8:
+    case point_test::kLockTwo:
         f = optimNMFExpert2;
         break;
-    case 9:
+    case point_test::kLine:
         f = optimLine;
         break;
     default:

@@ -7,6 +7,7 @@
 #include "tuning.h"
 #include "GA.h"
 #include "afsray.h"
+#include "feasibility.h"
 
 namespace afsray {
 
@@ -140,7 +141,7 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
     const int k = uiparm[kSpectra], n = uiparm[kChannels], mode = uiparm[kMode];
     const int J = s4 * (k + n);
     const double epsA = urparm[J + kEpsA], fprec = urparm[J + kFuncprec];
-    const double bound = 10.0 * fprec;
+    const double bound = feasibility::bound(fprec);
 
     // First row of A at the point: its smallest and largest entry.
     double m = 0.0, M = 0.0;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "afsray.h"
+#include "feasibility.h"
 
 namespace afsray {
 
@@ -94,7 +95,7 @@ void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double 
                  "%%%% boundary precision:                 %2.2e\n"
                  "%%%% stopping criteria:                  %2.2e\n"
                  "%%%% function precision:                 %2.2e\n",
-                 boundprec, 0.001, 10.0 * fprec);
+                 boundprec, 0.001, feasibility::bound(fprec));
     std::fprintf(logfile, "%%%% maximal number of funcalls:  %d\n%%%% selected number of rays:     %d\n",
                  maxfcn, rays);
     std::fclose(logfile);

@@ -197,10 +197,11 @@ void mode4(sliceRun &r)
     logText(kInflationColumnHeader);
 
     int limitReached = 0;
-    const int count = polygonRun(
-        4, 1, "Startvector", r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec, r.maxedges, r.maxfuncalls, r.t,
-        r.T0inn, &r.N, &r.u, r.uiparm, r.urparm, &r.counters.funcalls, p.unknowns, p.gains, p.stepValues,
-        &r.counters.bisections, p.excludedEdges, sliceMode4Files, sliceOperations, &limitReached);
+    const int count =
+        polygonRun(point_test::kComponent, 1, "Startvector", r.k, r.n, V, p.lengths, r.stopcrit, r.boundprec,
+                   r.maxedges, r.maxfuncalls, r.t, r.T0inn, &r.N, &r.u, r.uiparm, r.urparm,
+                   &r.counters.funcalls, p.unknowns, p.gains, p.stepValues, &r.counters.bisections,
+                   p.excludedEdges, sliceMode4Files, sliceOperations, &limitReached);
     const int endFlag = limitReached ? -2 : 1;
 
     tempfile = openOutputFile(sliceFiles.resultFile);
@@ -254,6 +255,9 @@ int run(int argc, char **argv)
 
     ::packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
     int status = 0;
+    const int negligible = negligibleDependent(plane);
+    const double givenCoefficient = (negligible >= 0) ? plane[negligible] : 0.0;
+    if (negligible >= 0) plane[negligible] = 0.0;
     if (!planeConfiguration(plane, uiparm + kFirstFree)) {
         status = cancelRun(formatted("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n", plane[0],
                                      plane[1], plane[2], plane[3]));
@@ -270,6 +274,11 @@ int run(int argc, char **argv)
                        uiparm + kFirstFree, T0out, T0inn);
         if (edgesRead <= 2)
             logText(formatted("%%%% Warning: Value for max edges is set from %d to 3.\n", edgesRead));
+        if (negligible >= 0)
+            logText(formatted(
+                "%%%% Warning: The coefficient %e of %c is negligible beside the largest one and is "
+                "taken as 0.\n",
+                givenCoefficient, "xyz"[negligible]));
 
         getMatrix("wrap/InitTPLA.txt", s, s, T);
         for (int c = 1, m = 0; c < s; ++c)

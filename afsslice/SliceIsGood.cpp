@@ -10,6 +10,7 @@
 #include "GA.h"
 #include "IsGood.h"
 #include "optimGA.h"
+#include "feasibility.h"
 #include "optimMS.h"
 
 namespace afsslice {
@@ -89,7 +90,7 @@ double solve(residualFunction f, int *N, int *u, Vector t, int *uiparm, double *
     nl2sno_(N, u, t, f, IV, V, uiparm, urparm, dummy);
     auto v = nl2::base1(V);
     if (retry) {
-        if (v(nl2::F) > 9.0 * funcprec) v(nl2::F) = GA(optimGA, *N, *u, t, uiparm, urparm);
+        if (v(nl2::F) > feasibility::retryBound(funcprec)) v(nl2::F) = GA(optimGA, *N, *u, t, uiparm, urparm);
         // The second run continues on the arrays as the first run left them.
         nl2sno_(N, u, t, f, IV, V, uiparm, urparm, dummy);
     }
@@ -100,7 +101,7 @@ void buildLine(int k, int n, int u, const int *uiparm, const double *urparm, lin
 {
     const int J = scalarOffset(k, n);
     out.ui.assign(uiparm, uiparm + kUiparmCount);
-    out.ui[4] = 9;
+    out.ui[4] = point_test::kLine;
     out.ur.assign(static_cast<std::size_t>(J + kScalarCount + 5), 0.0);
     for (int i = 0; i < J + kScalarCount; ++i) out.ur[static_cast<std::size_t>(i)] = urparm[i];
     out.N = J + 18;
@@ -258,18 +259,18 @@ int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *ui
     const double negA = sc[kNegA];
     const double funcprec = sc[kFuncprec];
 
-    if (type == 9) {
+    if (type == point_test::kLine) {
         // The line test carries its point in the unknowns.
-        if (!std::isfinite(p1) || !std::isfinite(p2)) return -1;
+        if (!std::isfinite(p1) || !std::isfinite(p2)) return point_test::kInvalid;
         *F = solve(optimLine, N, u, t, uiparm, urparm, funcprec, false);
-        return (*F <= 10.0 * funcprec) ? 1 : 0;
+        return feasibility::reached(*F, funcprec) ? point_test::kPass : point_test::kFail;
     }
 
     double P[3];
     spacePoint(uiparm + kFirstFree, sc + kPlaneA, p1, p2, P);
     double amin = 0.0, amax = 0.0;
     detail::firstRowExtremes(P, n, urparm + 4 * k, &amin, &amax);
-    if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2])) return -1;
+    if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2])) return point_test::kInvalid;
 
     const double ratio = amin / amax;
     const bool ratioDefined = amax > 0.0 && std::isfinite(ratio);
@@ -281,25 +282,25 @@ int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *ui
     };
 
     switch (type) {
-    case 1:
+    case point_test::kOuter:
         *F = 1e-20;
-        return (ratioDefined && ratio >= negA - 1e-14) ? 1 : 0;
-    case 2:
-        if (!ratioDefined) return -1;
+        return (ratioDefined && ratio >= negA - 1e-14) ? point_test::kPass : point_test::kFail;
+    case point_test::kInner:
+        if (!ratioDefined) return point_test::kInvalid;
         if (ratio < negA - 0.05) {
-            if (ratio < negA - 1) return -1;
-            return (amin < -2) ? -1 : 0;
+            if (ratio < negA - 1) return point_test::kInvalid;
+            return (amin < -2) ? point_test::kInvalid : point_test::kFail;
         }
         storePoint();
         *F = solve(optimMS, N, u, t, uiparm, urparm, funcprec, retry == 1);
-        return (*F >= 10.0 * funcprec) ? 1 : 0;
-    case 4:
-        if (!ratioDefined || ratio < negA - 1e-14) return -1;
+        return feasibility::missed(*F, funcprec) ? point_test::kPass : point_test::kFail;
+    case point_test::kComponent:
+        if (!ratioDefined || ratio < negA - 1e-14) return point_test::kInvalid;
         storePoint();
         *F = solve(optimMS, N, u, t, uiparm, urparm, funcprec, false);
-        return (*F <= 10.0 * funcprec) ? 1 : 0;
+        return feasibility::reached(*F, funcprec) ? point_test::kPass : point_test::kFail;
     default:
-        return 1;
+        return point_test::kPass;
     }
 }
 

@@ -46,16 +46,26 @@ const pointOperations sliceOperations = {
     /* unboundedRegion */ "The region is not bounded in the plane",
 };
 
+namespace {
+
+// The coordinate whose coefficient magnitude is strictly largest (x before
+// y); z otherwise.
+int largestCoefficient(double a, double b, double c)
+{
+    if (a > b && a > c) return 0;
+    if (b > a && b > c) return 1;
+    return 2;
+}
+
+}  // namespace
+
 int planeConfiguration(const double *plane, int cfg[3])
 {
     const double a = std::fabs(plane[0]), b = std::fabs(plane[1]), c = std::fabs(plane[2]);
     if (!std::isfinite(plane[0]) || !std::isfinite(plane[1]) || !std::isfinite(plane[2]) ||
         !std::isfinite(plane[3]) || (a == 0 && b == 0 && c == 0))
         return 0;
-    int dep;
-    if (a > b && a > c) dep = 0;
-    else if (b > a && b > c) dep = 1;
-    else dep = 2;
+    int dep = largestCoefficient(a, b, c);
     if (plane[dep] == 0) dep = (a >= b) ? 0 : 1;  // only |a| = |b| > 0 = |c| gets here
     switch (dep) {
     case 0:
@@ -73,6 +83,16 @@ int planeConfiguration(const double *plane, int cfg[3])
     }
     cfg[2] = dep;
     return 1;
+}
+
+int negligibleDependent(const double *plane)
+{
+    const double a = std::fabs(plane[0]), b = std::fabs(plane[1]), c = std::fabs(plane[2]);
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(plane[3])) return -1;
+    const int dep = largestCoefficient(a, b, c);
+    const double largest = std::fmax(a, std::fmax(b, c));
+    const double m = std::fabs(plane[dep]);
+    return (m > 0 && m <= kNegligibleCoefficient * largest) ? dep : -1;
 }
 
 void reduceToFree(const int *cfg, Vector point)

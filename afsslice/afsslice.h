@@ -64,6 +64,24 @@ extern const pointOperations sliceOperations;
 // no nonzero coefficient or a coefficient that is not finite, else 1.
 int planeConfiguration(const double *plane, int cfg[3]);
 
+// A dependent coefficient at most this fraction of the largest coefficient
+// magnitude counts as 0. Solving for the dependent coordinate divides by its
+// coefficient, so a coefficient c = eps max|coefficient| magnifies the
+// rounding of the other terms (about 1e-16 of them) by 1/eps: at 1e-8 half
+// the digits of the dependent coordinate are lost, and every step of the
+// polygon in the free coordinates moves the point by 1/eps in space. Taking
+// such a coefficient as 0 moves the plane by at most eps |z| / max, far below
+// any boundary precision, while coefficients computed in floating point for a
+// plane without that term (x + y = d written as 1 1 1e-13 d) stay many orders
+// of magnitude below the threshold and a plane tilted on purpose stays above.
+constexpr double kNegligibleCoefficient = 1e-8;
+
+// The coordinate that the rule of planeConfiguration makes dependent when its
+// coefficient is nonzero but at most kNegligibleCoefficient times the largest
+// coefficient magnitude; -1 when there is none (or the plane is not finite).
+// Such a coefficient is to be set to 0 before the configuration is chosen.
+int negligibleDependent(const double *plane);
+
 // The point in space of (p1, p2) in free coordinates: coordinate cfg[0] = p1,
 // cfg[1] = p2, and the dependent one from the plane, e.g.
 // z = (d - a x - b y) / c.

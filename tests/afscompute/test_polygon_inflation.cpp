@@ -172,6 +172,17 @@ TEST(StartPoints, UnboundedDirectionEndsTheMarch)
     const int r = startTriangle(run, g, 0, 0, 1e-3, &lineFlag);
     EXPECT_GE(r, 0);  // ends, whatever it finds
     EXPECT_LT(run.funcalls, 10 * startpoints_detail::kMaxMarchProbes);
+    // The march to the right and the one from the midpoint downwards both
+    // stop at the step limit, 0.05 * 10000 = 500 away; the log says once
+    // that the region is not bounded.
+    double far = 0;
+    for (int i = 0; i < 3; ++i)
+        far = std::max(far, std::hypot(run.poly.vertices[i][0], run.poly.vertices[i][1]));
+    EXPECT_GT(far, 499.0);
+    const std::string log = in.read("wrap/AFScomputation.log");
+    EXPECT_EQ(1, countMatches(log, "% Warning: The AFS is not bounded: the search for the initial triangle "
+                                   "marched 10000 steps without reaching the border.\n"));
+    EXPECT_EQ(1, countMatches(log, "% Warning"));
 }
 
 // ------------------------------------------------------------ inflation

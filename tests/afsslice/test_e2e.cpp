@@ -235,6 +235,72 @@ TEST(SliceProgram, OuterBoundLiesOnThePlaneAndOnTheBorderOfTheSlice)
     EXPECT_TRUE(insideXY(pts, in.T0out[0], in.T0out[1]));
 }
 
+TEST(SliceProgram, NegligibleDependentCoefficientGivesTheSliceOfTheZeroOne)
+{
+    // x + y = d through the true point of component 1, as written exactly and
+    // as a front end computing the coefficients in floating point may write it.
+    for (const char *mode : {"1", "4"}) {
+        const std::vector<std::string> files =
+            mode[0] == '1' ? std::vector<std::string>{"wrap/PunkteOut.txt", "wrap/AFScor1.txt"}
+                           : std::vector<std::string>{"wrap/AFSslice.txt"};
+        std::vector<std::string> results[2];
+        for (int tiny = 0; tiny < 2; ++tiny) {
+            e2e::WorkFolder w;
+            Inputs in;
+            const double d = in.T0out[0] + in.T0out[1];
+            in.plane = {1, 1, tiny ? 1e-13 : 0.0, d};
+            in.T0inn = in.T0out;
+            in.write(w);
+            ASSERT_EQ(0, w.run("afsslice", {mode}).status) << mode;
+            for (const auto &f : files) results[tiny].push_back(w.read(f));
+            const auto log = w.read("wrap/Slicecomputation.log");
+            EXPECT_NE(std::string::npos, log.find("%% planeconfiguration: 1 2 0\n"));
+            const std::string warning =
+                "%% Warning: The coefficient 1.000000e-13 of z is negligible beside the largest one and is "
+                "taken as 0.\n";
+            EXPECT_EQ(tiny == 1, log.find(warning) != std::string::npos) << log;
+            if (tiny) continue;
+            // The slice itself: a polygon of points on x + y = d.
+            const auto lines = w.lines(files[0]);
+            const Points pts = spacePoints(lines, mode[0] == '1' ? 0 : 1, lines.size());
+            EXPECT_GT(pts.size(), 4u) << mode;
+            expectOnPlane(pts, in.plane);
+        }
+        EXPECT_EQ(results[0], results[1]) << mode;
+    }
+}
+
+TEST(SliceProgram, UnboundedOuterBoundIsWrittenWithAWarning)
+{
+    // First row of A: 1 + x + cos(j) y in the plane z = 0, which only grows
+    // along +x: the outer bound is a wedge without end.
+    e2e::WorkFolder w;
+    Inputs in;
+    for (int j = 0; j < in.m.n; ++j) {
+        in.m.R[0][j] = 1;
+        in.m.R[1][j] = 1;
+        in.m.R[2][j] = std::cos(j);
+        in.m.R[3][j] = 0.5;
+    }
+    in.plane = {0, 0, 1, 0};
+    in.T0out = {0, 0, 0};
+    in.write(w);
+    ASSERT_EQ(0, w.run("afsslice", {"1"}).status);
+    const auto log = w.read("wrap/Slicecomputation.log");
+    EXPECT_NE(std::string::npos, log.find("%% Warning: The region is not bounded in the plane: the search for the "
+                                          "initial triangle marched 10000 steps without reaching the border.\n"))
+        << log;
+    // The triangle stands as the outer bound, with a vertex where the
+    // march stopped (10000 steps of 0.05 from the start).
+    const Points pts = spacePoints(w.lines("wrap/PunkteOut.txt"), 0, 100);
+    ASSERT_EQ(4u, pts.size());
+    expectClosed(pts);
+    double far = 0;
+    for (const auto &p : pts) far = std::fmax(far, p[0]);
+    EXPECT_GT(far, 499.0);
+    EXPECT_TRUE(w.exists("wrap/timPLA.txt"));
+}
+
 // ------------------------------------------------------------ mode 4
 
 TEST(SliceProgram, Mode4PolygonAroundTheTruePoint)

@@ -1,6 +1,8 @@
-// Scalar and vector helpers: extremes, sorting, norms, products, geometry.
+// Scalar and vector helpers: extremes, sorting, norms, products, geometry;
+// the acceptance bound of the point tests.
 #include <gtest/gtest.h>
 
+#include "feasibility.h"
 #include "mathtools.h"
 
 #include <cmath>
@@ -259,3 +261,21 @@ TEST(Geometry, MaxWinIdPicksEdgeWithLargestEndAngles)
 }
 
 }  // namespace
+
+TEST(Feasibility, BothBoundsAreInclusiveAndANonFiniteValueNeverReachesThem)
+{
+    const double fp = 1e-10, nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(1e-9, feasibility::bound(fp));
+    EXPECT_EQ(9e-10, feasibility::retryBound(fp));
+    struct Case {
+        double F;
+        bool reached, missed;
+    } cases[] = {
+        {0.0, true, false},      {5e-10, true, false}, {1e-9, true, true},  {1.0000001e-9, false, true},
+        {1e30, false, true},     {kInf, false, true},  {nan, false, true},  {-kInf, false, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.reached, feasibility::reached(c.F, fp)) << c.F;
+        EXPECT_EQ(c.missed, feasibility::missed(c.F, fp)) << c.F;
+    }
+}
