@@ -67,7 +67,8 @@ int Security(Vector point, int k, int n, Matrix store, int i, int j, Vector x, i
     *value = F0;
 
     // Repeated where the first test may have missed a feasible factorisation.
-    const bool repeat = ((type == kComponent || type == kLockOne) && r0 == kFail) || (type == kInner && r0 == kPass);
+    const bool repeat =
+        ((type == kComponent || type == kLockOne) && r0 == kFail) || (type == kInner && r0 == kPass);
     if (!repeat) return r0;
 
     UnknownsBuffer A(U), B(U);
@@ -120,26 +121,16 @@ namespace {
 
 // Everything one inflation step works on.
 struct stepContext {
-    int k, n;
+    newpoint_detail::pointTestArgs p;
     Matrix vertices;
     int count;
     Vector lengths;
     double boundprec;
     int maxfuncalls;
-    Vector x;
-    int *N, *u;
-    int *uiparm;
-    double *urparm;
-    int *funcalls;
-    Matrix unknowns;
     Vector gains;
-    int *bisections;
     VectorInt excludedEdges;
-    const pointOperations &ops;
-    int type;
-    int U;
 
-    bool callLimitReached() const { return *funcalls >= maxfuncalls; }
+    bool callLimitReached() const { return *p.funcalls >= maxfuncalls; }
 };
 
 // How a stage of the step ended.
@@ -220,18 +211,15 @@ struct borderPoint {
 // The vertex test of P between the ends of the edge.
 int vertexTest(stepContext &c, const edgeChoice &e, double *P, double *value)
 {
-    return c.ops.Security(P, c.k, c.n, c.unknowns, e.a, e.b, c.x, c.funcalls, c.N, c.u, c.uiparm, c.urparm,
-                          value, c.ops);
+    return c.p.vertexTest(P, e.a, e.b, value);
 }
 
 // Probe of the outward march and the bisections: the vertex test for the
 // inner bound, a single point test otherwise.
 int probe(stepContext &c, const edgeChoice &e, double *P, double *value)
 {
-    if (c.type == point_test::kInner) return vertexTest(c, e, P, value);
-    const int res = c.ops.IsGood(P[0], P[1], c.k, c.n, c.x, c.N, c.u, c.uiparm, c.urparm, 0, value);
-    *c.funcalls += 1;
-    return res;
+    if (c.p.type == point_test::kInner) return vertexTest(c, e, P, value);
+    return c.p.pointTest(P, 0, value);
 }
 
 // Outward march from the passing trial point along the normal: G moves to
@@ -246,8 +234,8 @@ stageEnd marchOutward(stepContext &c, const edgeChoice &e, const trialPoint &tr,
         const int rp = probe(c, e, P, &pv);
         if (c.callLimitReached()) return stageEnd::callLimit;
         if (rp != point_test::kPass) break;
-        G.take(P, c.x, c.U, pv);
-        s += c.ops.marchIncrement * tr.d;
+        G.take(P, c.p.x, c.p.U, pv);
+        s += c.p.ops.marchIncrement * tr.d;
     }
     F[0] = P[0];
     F[1] = P[1];
@@ -279,7 +267,7 @@ stageEnd marchInward(stepContext &c, const edgeChoice &e, const trialPoint &tr, 
             P[1] = tr.T[1] - s * tr.qy;
             r = vertexTest(c, e, P, &v);
             if (r == point_test::kInvalid) {
-                appendRunLog(*c.ops.files,
+                appendRunLog(*c.p.ops.files,
                              " Warning (4): Too large stepsize for concave inflation. "
                              "Stepsize: %e, stepno.: %d, evaluation: %d\n",
                              s, 1, -1);
@@ -287,11 +275,11 @@ stageEnd marchInward(stepContext &c, const edgeChoice &e, const trialPoint &tr, 
                 newpoint_detail::excludeEdge(c.excludedEdges, e.a);
                 return stageEnd::edgeExcluded;
             }
-            *c.funcalls += 1;
+            *c.p.funcalls += 1;
             if (c.callLimitReached()) return stageEnd::callLimit;
         } while (r == point_test::kFail);
     }
-    G.take(P, c.x, c.U, v);
+    G.take(P, c.p.x, c.p.U, v);
     return stageEnd::goOn;
 }
 
@@ -306,7 +294,7 @@ stageEnd findBorder(stepContext &c, const edgeChoice &e, const trialPoint &tr, i
     double failing[2];
     stageEnd end;
     if (r == point_test::kPass) {
-        G.take(T, c.x, c.U, v);
+        G.take(T, c.p.x, c.p.U, v);
         end = marchOutward(c, e, tr, G, failing);
     } else {
         end = marchInward(c, e, tr, h, G, failing);
@@ -314,13 +302,13 @@ stageEnd findBorder(stepContext &c, const edgeChoice &e, const trialPoint &tr, i
     if (end != stageEnd::goOn) return end;
 
     const bool bisected = newpoint_detail::bisectToBorder(G.P, failing, c.boundprec, [&](const double *M) {
-        copyUnknowns(c.x, G.x, c.U);
+        copyUnknowns(c.p.x, G.x, c.p.U);
         double Mp[2] = {M[0], M[1]}, mv = 0.0;
         const int rm = probe(c, e, Mp, &mv);
         if (c.callLimitReached()) return -1;
-        *c.bisections += 1;
+        *c.p.bisections += 1;
         if (rm != point_test::kPass) return 0;
-        copyUnknowns(G.x, c.x, c.U);
+        copyUnknowns(G.x, c.p.x, c.p.U);
         G.value = mv;
         return 1;
     });
@@ -334,12 +322,12 @@ int insertVertex(stepContext &c, const edgeChoice &e, const borderPoint &G, doub
     const int row = e.a + 1;
     if (e.a < c.count - 1) {
         rotateRowsDown(c.vertices, row, c.count - 1);
-        rotateRowsDown(c.unknowns, row, c.count - 1);
+        rotateRowsDown(c.p.unknowns, row, c.count - 1);
         for (int m = c.count - 1; m >= row; --m) c.gains[m + 1] = c.gains[m];
     }
     c.vertices[row][0] = G.P[0];
     c.vertices[row][1] = G.P[1];
-    copyUnknowns(c.unknowns[row], G.x, c.U);
+    copyUnknowns(c.p.unknowns[row], G.x, c.p.U);
     c.gains[e.a] = c.gains[row] = gain;
     renumberExcluded(c.excludedEdges, e.a, +1);
     return row;
@@ -350,21 +338,21 @@ int insertVertex(stepContext &c, const edgeChoice &e, const borderPoint &G, doub
 void removeVertex(stepContext &c, int row)
 {
     rotateRowsUp(c.vertices, row, c.count);
-    rotateRowsUp(c.unknowns, row, c.count);
+    rotateRowsUp(c.p.unknowns, row, c.count);
     for (int m = row; m < c.count; ++m) c.gains[m] = c.gains[m + 1];
 }
 
 // Log row of the step.
 void logStep(const stepContext &c, const edgeChoice &e, const borderPoint &G, double gain, int bisections)
 {
-    if (!openRunLog(*c.ops.files)) return;
+    if (!openRunLog(*c.p.ops.files)) return;
     std::fprintf(logfile, "  %6d   %6d   ", c.count, e.a);
     writeLogNumber(logfile, G.P[0]);
     writeLogNumber(logfile, G.P[1]);
-    std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", G.value, gain, e.measure, c.gains[e.a],
-                 *c.funcalls, bisections);
-    if (c.type != point_test::kLockTwo && c.ops.logUnknowns)
-        for (int m = 0; m < c.U; ++m) writeLogNumber(logfile, c.x[m]);
+    std::fprintf(logfile, "%4.4e   %4.4e   %4.4e   %4.4e   %6d   %4d   ", G.value, gain, e.measure,
+                 c.gains[e.a], *c.p.funcalls, bisections);
+    if (c.p.type != point_test::kLockTwo && c.p.ops.logUnknowns)
+        for (int m = 0; m < c.p.U; ++m) writeLogNumber(logfile, c.p.x[m]);
     std::fprintf(logfile, "\n");
     closeRunLog();
 }
@@ -378,10 +366,10 @@ int badVertex(const stepContext &c, double *angle)
     std::vector<double> angles(static_cast<std::size_t>(c.count + 1));
     GetWinkel(c.vertices, c.count + 1, angles.data());
     int id = -1;
-    if (c.type == point_test::kInner && c.count >= 6) {
+    if (c.p.type == point_test::kInner && c.count >= 6) {
         *angle = MinVecId(angles.data(), c.count + 1, &id);
         if (*angle < doubmin(30, 2 * c.count)) return id;
-    } else if (c.type == point_test::kComponent || c.type == point_test::kLockOne) {
+    } else if (c.p.type == point_test::kComponent || c.p.type == point_test::kLockOne) {
         *angle = MaxVecId(angles.data(), c.count + 1, &id);
         if (*angle > 270) return id;
     }
@@ -395,10 +383,16 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
                 int *funcalls, Matrix unknowns, Vector gains, int *removalFlag, int h, int flag,
                 int *bisections, VectorInt excludedEdges, const pointOperations &ops)
 {
-    stepContext c{k,        n,        vertices, count,        lengths,       boundprec, maxfuncalls,
-                  x,        N,        u,        uiparm,       urparm,        funcalls,  unknowns,
-                  gains,    bisections, excludedEdges, ops, uiparm[afs3::kType], *u};
-    UnknownsBuffer best(c.U);
+    stepContext c{
+        {k, n, x, N, u, uiparm, urparm, funcalls, unknowns, bisections, ops, uiparm[afs3::kType], *u},
+        vertices,
+        count,
+        lengths,
+        boundprec,
+        maxfuncalls,
+        gains,
+        excludedEdges};
+    UnknownsBuffer best(c.p.U);
 
     // A step that ends with its new vertex at a bad angle removes it again
     // and starts over with the next trial weight (h + 1).

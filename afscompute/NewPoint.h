@@ -53,6 +53,35 @@ namespace newpoint_detail {
 // entered, 0 when it was already there.
 int excludeEdge(VectorInt excludedEdges, int edge);
 
+// The arguments that the polygon routines hand through to the point test
+// and the vertex test.
+struct pointTestArgs {
+    int k, n;
+    Vector x;  // working unknowns: solver start, overwritten by every test
+    int *N, *u;
+    int *uiparm;
+    double *urparm;
+    int *funcalls;
+    Matrix unknowns;  // the vertices' unknowns
+    int *bisections;
+    const pointOperations &ops;
+    int type;  // uiparm[4]
+    int U;  // *u
+
+    // The vertex test of P between stored vertices i and j.
+    int vertexTest(double *P, int i, int j, double *value) const
+    {
+        return ops.Security(P, k, n, unknowns, i, j, x, funcalls, N, u, uiparm, urparm, value, ops);
+    }
+    // One point test of P from the working unknowns; one function call.
+    int pointTest(const double *P, int retry, double *value) const
+    {
+        const int r = ops.IsGood(P[0], P[1], k, n, x, N, u, uiparm, urparm, retry, value);
+        *funcalls += 1;
+        return r;
+    }
+};
+
 // Bisection to the border between a passing point `pass` and a failing
 // point `fail`: halves the bracket until it is no longer than precision.
 // test(M) probes the midpoint M and returns 1 when it passes (M becomes the
@@ -61,7 +90,8 @@ int excludeEdge(VectorInt excludedEdges, int edge);
 template <class MidpointTest>
 bool bisectToBorder(double pass[2], double fail[2], double precision, MidpointTest test)
 {
-    double dist = std::sqrt((fail[0] - pass[0]) * (fail[0] - pass[0]) + (fail[1] - pass[1]) * (fail[1] - pass[1]));
+    double dist =
+        std::sqrt((fail[0] - pass[0]) * (fail[0] - pass[0]) + (fail[1] - pass[1]) * (fail[1] - pass[1]));
     while (dist > precision) {
         const double M[2] = {(fail[0] + pass[0]) / 2, (fail[1] + pass[1]) / 2};
         const int r = test(M);

@@ -31,19 +31,9 @@ inline void copyUnknowns(double *to, const double *from, int u)
 // The search for the three vertices: the arguments of the call and the
 // state that runs through the searches.
 struct triangleSearch {
-    int k, n;
+    newpoint_detail::pointTestArgs p;
     Matrix vertices;
     double boundprec;
-    Vector x;
-    int *N, *u;
-    int *uiparm;
-    double *urparm;
-    int *funcalls;
-    Matrix unknowns;
-    int *bisections;
-    const pointOperations &ops;
-    int type;
-    int U;
 
     std::vector<double> startX, bestX;  // unknowns of the start point; of the best point of a search
     double startValue = NAN, bestValue = NAN;
@@ -55,7 +45,7 @@ struct triangleSearch {
     bool warnedUnbounded = false;
     double D[kDirections][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
-    const programFiles &files() const { return *ops.files; }
+    const programFiles &files() const { return *p.ops.files; }
 };
 
 // Point test of the searches: the vertex test between vertices 0 and 1 for
@@ -63,13 +53,8 @@ struct triangleSearch {
 int test(triangleSearch &q, const double *P, int retry, double *val, bool vertexTest)
 {
     double Pm[2] = {P[0], P[1]};
-    if (vertexTest && q.t == 2 && q.type == point_test::kInner) {
-        q.last = q.ops.Security(Pm, q.k, q.n, q.unknowns, 0, 1, q.x, q.funcalls, q.N, q.u, q.uiparm, q.urparm, val,
-                                q.ops);
-    } else {
-        q.last = q.ops.IsGood(Pm[0], Pm[1], q.k, q.n, q.x, q.N, q.u, q.uiparm, q.urparm, retry, val);
-        *q.funcalls += 1;
-    }
+    if (vertexTest && q.t == 2 && q.p.type == point_test::kInner) q.last = q.p.vertexTest(Pm, 0, 1, val);
+    else q.last = q.p.pointTest(Pm, retry, val);
     return q.last;
 }
 
@@ -116,10 +101,10 @@ void startThirdVertex(triangleSearch &q, vertexLeg &leg)
     q.S[1] = M[1];
     int r = test(q, M, 1, &leg.v, true);
     if (r == point_test::kFail) {
-        copyUnknowns(q.x, q.unknowns[0], q.U);
+        copyUnknowns(q.p.x, q.p.unknowns[0], q.p.U);
         r = test(q, M, 1, &leg.v, false);
         if (r == point_test::kFail) {
-            copyUnknowns(q.x, q.unknowns[1], q.U);
+            copyUnknowns(q.p.x, q.p.unknowns[1], q.p.U);
             r = test(q, M, 1, &leg.v, false);
         }
     }
@@ -140,7 +125,7 @@ void startThirdVertex(triangleSearch &q, vertexLeg &leg)
         leg.P[1] = M[1];
         leg.march = true;
     } else if (r == point_test::kFail) {
-        copyUnknowns(q.x, q.startX.data(), q.U);
+        copyUnknowns(q.p.x, q.startX.data(), q.p.U);
         probeAlong(q, leg, D, leg.s);
     } else {
         leg.pass[0] = q.vertices[1][0];
@@ -157,7 +142,7 @@ void march(triangleSearch &q, vertexLeg &leg)
 {
     int probes = 0;
     for (;;) {
-        copyUnknowns(q.bestX.data(), q.x, q.U);
+        copyUnknowns(q.bestX.data(), q.p.x, q.p.U);
         q.bestValue = leg.v;
         leg.s += 0.05;
         leg.pass[0] = leg.P[0];
@@ -170,7 +155,7 @@ void march(triangleSearch &q, vertexLeg &leg)
                 appendRunLog(q.files(),
                              " Warning: %s: the search for the initial triangle marched %d steps "
                              "without reaching the border.\n",
-                             q.ops.unboundedRegion, startpoints_detail::kMaxMarchProbes);
+                             q.p.ops.unboundedRegion, startpoints_detail::kMaxMarchProbes);
             q.warnedUnbounded = true;
             break;
         }
@@ -184,11 +169,11 @@ void march(triangleSearch &q, vertexLeg &leg)
 void bisect(triangleSearch &q, vertexLeg &leg)
 {
     newpoint_detail::bisectToBorder(leg.pass, leg.fail, q.boundprec, [&](const double *M) {
-        copyUnknowns(q.x, q.bestX.data(), q.U);
+        copyUnknowns(q.p.x, q.bestX.data(), q.p.U);
         const int r = test(q, M, 0, &leg.v, true);
-        *q.bisections += 1;
+        *q.p.bisections += 1;
         if (r != point_test::kPass) return 0;
-        copyUnknowns(q.bestX.data(), q.x, q.U);
+        copyUnknowns(q.bestX.data(), q.p.x, q.p.U);
         q.bestValue = leg.v;
         return 1;
     });
@@ -199,8 +184,9 @@ void bisect(triangleSearch &q, vertexLeg &leg)
 void restartThirdVertex(triangleSearch &q, int code)
 {
     if (q.j != 0)
-        appendRunLog(q.files(), " Warning (%d): Hard to find an initial triangle, still %d test-points left.\n",
-                     code, 51 - q.j);
+        appendRunLog(q.files(),
+                     " Warning (%d): Hard to find an initial triangle, still %d test-points left.\n", code,
+                     51 - q.j);
     ++q.j;
     q.t = 1;
 }
@@ -236,9 +222,9 @@ void logVertex(const triangleSearch &q, int bisectionsAtEntry)
     writeLogNumber(logfile, V[0]);
     writeLogNumber(logfile, V[1]);
     std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", q.bestValue, dist(V, q.S),
-                 *q.funcalls, *q.bisections - bisectionsAtEntry);
-    if (q.type != point_test::kLockTwo && q.ops.logUnknowns)
-        for (int m = 0; m < q.U; ++m) writeLogNumber(logfile, q.unknowns[q.t][m]);
+                 *q.p.funcalls, *q.p.bisections - bisectionsAtEntry);
+    if (q.p.type != point_test::kLockTwo && q.p.ops.logUnknowns)
+        for (int m = 0; m < q.p.U; ++m) writeLogNumber(logfile, q.p.unknowns[q.t][m]);
     std::fprintf(logfile, "\n");
     closeRunLog();
 }
@@ -272,8 +258,10 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
                 double *urparm, Vector startPoint, int *funcalls, Matrix unknowns, int *bisections,
                 int *lineFlag, const pointOperations &ops)
 {
-    triangleSearch q{k, n, vertices, boundprec, x, N, u, uiparm, urparm, funcalls, unknowns, bisections, ops,
-                     uiparm[afs3::kType], *u};
+    triangleSearch q{
+        {k, n, x, N, u, uiparm, urparm, funcalls, unknowns, bisections, ops, uiparm[afs3::kType], *u},
+        vertices,
+        boundprec};
 
     // The start point itself.
     q.last = ops.IsGood(startPoint[0], startPoint[1], k, n, x, N, u, uiparm, urparm, 0, &q.startValue);
@@ -283,7 +271,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         return start_triangle::kStartInvalid;
     }
 
-    q.startX.assign(x, x + q.U);
+    q.startX.assign(x, x + q.p.U);
     q.bestX = q.startX;
     q.S[0] = startPoint[0];
     q.S[1] = startPoint[1];
@@ -294,7 +282,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
     }
 
     while (q.t < 3) {
-        copyUnknowns(x, q.startX.data(), q.U);
+        copyUnknowns(x, q.startX.data(), q.p.U);
         q.bestX = q.startX;
         q.bestValue = q.startValue;
         const int bisectionsAtEntry = *bisections;
@@ -302,7 +290,8 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         // Vertices 0 and 1 fell together: search vertex 1 again.
         bool thirdVertex = (q.t == 2);
         if (thirdVertex && d1(vertices[0], vertices[1]) < 1e-7) {
-            if (q.i != 0) appendRunLog(q.files(), " Warning (1): %d attempts are ignored at the start.\n", q.i);
+            if (q.i != 0)
+                appendRunLog(q.files(), " Warning (1): %d attempts are ignored at the start.\n", q.i);
             ++q.i;
             q.t = 1;
             thirdVertex = false;
@@ -316,7 +305,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
 
         vertices[q.t][0] = leg.pass[0];
         vertices[q.t][1] = leg.pass[1];
-        copyUnknowns(unknowns[q.t], q.bestX.data(), q.U);
+        copyUnknowns(unknowns[q.t], q.bestX.data(), q.p.U);
 
         if (q.t == 1) {
             q.S[0] = (vertices[0][0] + vertices[1][0]) / 2;
@@ -340,6 +329,6 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         ++q.t;
     }
 
-    orderCounterClockwise(vertices, unknowns, q.U);
+    orderCounterClockwise(vertices, unknowns, q.p.U);
     return start_triangle::kFound;
 }

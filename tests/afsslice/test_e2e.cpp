@@ -287,8 +287,9 @@ TEST(SliceProgram, UnboundedOuterBoundIsWrittenWithAWarning)
     in.write(w);
     ASSERT_EQ(0, w.run("afsslice", {"1"}).status);
     const auto log = w.read("wrap/Slicecomputation.log");
-    EXPECT_NE(std::string::npos, log.find("%% Warning: The region is not bounded in the plane: the search for the "
-                                          "initial triangle marched 10000 steps without reaching the border.\n"))
+    EXPECT_NE(std::string::npos,
+              log.find("%% Warning: The region is not bounded in the plane: the search for the "
+                       "initial triangle marched 10000 steps without reaching the border.\n"))
         << log;
     // The triangle stands as the outer bound, with a vertex where the
     // march stopped (10000 steps of 0.05 from the start).

@@ -271,8 +271,8 @@ TEST(Feasibility, BothBoundsAreInclusiveAndANonFiniteValueNeverReachesThem)
         double F;
         bool reached, missed;
     } cases[] = {
-        {0.0, true, false},      {5e-10, true, false}, {1e-9, true, true},  {1.0000001e-9, false, true},
-        {1e30, false, true},     {kInf, false, true},  {nan, false, true},  {-kInf, false, true},
+        {0.0, true, false},  {5e-10, true, false}, {1e-9, true, true}, {1.0000001e-9, false, true},
+        {1e30, false, true}, {kInf, false, true},  {nan, false, true}, {-kInf, false, true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.reached, feasibility::reached(c.F, fp)) << c.F;
