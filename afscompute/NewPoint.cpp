@@ -376,6 +376,29 @@ int badVertex(const stepContext &c, double *angle)
     return -1;
 }
 
+enum class angleCheck { allGood, oldVertexGone, newVertexGone };
+
+// Eliminates a vertex with a bad angle (warning 5) from the count + 1
+// vertices. The new vertex itself (row) going gives back the polygon of
+// before the step; an old vertex going renumbers the excluded edges.
+angleCheck checkAngles(stepContext &c, int row)
+{
+    double angle = 0.0;
+    const int bad = badVertex(c, &angle);
+    if (bad < 0) return angleCheck::allGood;
+    appendRunLog(*c.p.ops.files,
+                 " Warning (5): Bad old point eliminated. No: %d, angle: %f deg, new point: "
+                 "(%f, %f), current polygon-length: %d\n",
+                 bad, angle, c.vertices[bad][0], c.vertices[bad][1], c.count);
+    removeVertex(c, bad);
+    if (bad == row) {
+        renumberExcluded(c.excludedEdges, row, -1);
+        return angleCheck::newVertexGone;
+    }
+    dropExcluded(c.excludedEdges, bad);
+    return angleCheck::oldVertexGone;
+}
+
 }  // namespace
 
 double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double stopcrit, double boundprec,
@@ -394,8 +417,8 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
         excludedEdges};
     UnknownsBuffer best(c.p.U);
 
-    // A step that ends with its new vertex at a bad angle removes it again
-    // and starts over with the next trial weight (h + 1).
+    // A step whose inward march meets an invalid point early, or whose new
+    // vertex has a bad angle, starts over with the next trial weight (h + 1).
     for (;; flag = (mod(h, 2) != 0) ? 1 : 0, ++h) {
         const edgeChoice e = chooseEdge(c);
         if (e.measure < stopcrit) {
@@ -434,25 +457,10 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
         const int row = insertVertex(c, e, G, gain);
         logStep(c, e, G, gain, *bisections - bisectionsAtEntry);
 
-        double angle = 0.0;
-        const int bad = badVertex(c, &angle);
-        if (bad < 0) {
-            *removalFlag = inflation_step::kVertexAdded;
-            return e.measure;
-        }
-        appendRunLog(*ops.files,
-                     " Warning (5): Bad old point eliminated. No: %d, angle: %f deg, new point: "
-                     "(%f, %f), current polygon-length: %d\n",
-                     bad, angle, vertices[bad][0], vertices[bad][1], count);
-        *removalFlag = inflation_step::kCountKept;
-        removeVertex(c, bad);
-        if (bad == row) {
-            // The new vertex itself: taking it out gives back the polygon of
-            // before the step; try the next weight.
-            renumberExcluded(excludedEdges, row, -1);
-            continue;
-        }
-        dropExcluded(excludedEdges, bad);
+        const angleCheck checked = checkAngles(c, row);
+        *removalFlag =
+            (checked == angleCheck::allGood) ? inflation_step::kVertexAdded : inflation_step::kCountKept;
+        if (checked == angleCheck::newVertexGone) continue;
         return e.measure;
     }
 }
