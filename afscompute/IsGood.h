@@ -1,10 +1,12 @@
 // Point test of the three-component computation: dispatch on the type in
 // uiparm[afs3::kType] and the ratio tests that need no solver.
 //
-// Types: 1 outer bound, 2 inner bound, 4 component AFS, 5 one locked point,
-// 8 two locked points, 9 line of solutions; any other type passes untested.
-// Result 1 pass, 0 fail, -1 invalid for the type (non-finite point, or a
-// ratio test that rules it out).
+// Types (point_test::testType): 1 outer bound, 2 inner bound, 4 component
+// AFS, 5 one locked point, 8 two locked points, 9 line of solutions; any
+// other type passes untested. Result (point_test::testResult) 1 pass, 0 fail,
+// -1 invalid for the type (non-finite point, or a ratio test that rules it
+// out). The solver types pass by feasibility::reached, the inner bound by
+// feasibility::missed.
 #pragma once
 
 #include "afscompute.h"

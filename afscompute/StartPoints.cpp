@@ -179,6 +179,29 @@ void bisect(triangleSearch &q, vertexLeg &leg)
     });
 }
 
+// Search for vertex t: a probe from the base point (for the third vertex
+// from the midpoint of the first two), the march, the bisection; the vertex
+// and its unknowns are stored. Vertices 0 and 1 that fell together make it a
+// new search for vertex 1.
+void findVertex(triangleSearch &q)
+{
+    bool thirdVertex = (q.t == 2);
+    if (thirdVertex && d1(q.vertices[0], q.vertices[1]) < 1e-7) {
+        if (q.i != 0) appendRunLog(q.files(), " Warning (1): %d attempts are ignored at the start.\n", q.i);
+        ++q.i;
+        q.t = 1;
+        thirdVertex = false;
+    }
+    vertexLeg leg;
+    if (thirdVertex) startThirdVertex(q, leg);
+    else probeAlong(q, leg, q.D[q.t + q.i + q.j], 0.05);
+    if (leg.march) march(q, leg);
+    bisect(q, leg);
+    q.vertices[q.t][0] = leg.pass[0];
+    q.vertices[q.t][1] = leg.pass[1];
+    copyUnknowns(q.p.unknowns[q.t], q.bestX.data(), q.p.U);
+}
+
 // The third vertex must be sought again (warning `code` from the second
 // time on).
 void restartThirdVertex(triangleSearch &q, int code)
@@ -287,26 +310,7 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         q.bestValue = q.startValue;
         const int bisectionsAtEntry = *bisections;
 
-        // Vertices 0 and 1 fell together: search vertex 1 again.
-        bool thirdVertex = (q.t == 2);
-        if (thirdVertex && d1(vertices[0], vertices[1]) < 1e-7) {
-            if (q.i != 0)
-                appendRunLog(q.files(), " Warning (1): %d attempts are ignored at the start.\n", q.i);
-            ++q.i;
-            q.t = 1;
-            thirdVertex = false;
-        }
-
-        vertexLeg leg;
-        if (thirdVertex) startThirdVertex(q, leg);
-        else probeAlong(q, leg, q.D[q.t + q.i + q.j], 0.05);
-        if (leg.march) march(q, leg);
-        bisect(q, leg);
-
-        vertices[q.t][0] = leg.pass[0];
-        vertices[q.t][1] = leg.pass[1];
-        copyUnknowns(unknowns[q.t], q.bestX.data(), q.p.U);
-
+        findVertex(q);
         if (q.t == 1) {
             q.S[0] = (vertices[0][0] + vertices[1][0]) / 2;
             q.S[1] = (vertices[0][1] + vertices[1][1]) / 2;

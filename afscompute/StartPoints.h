@@ -17,7 +17,8 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
 namespace startpoints_detail {
 
 // Probes of one outward march at most; a march that gets this far ends
-// there as at a failing point (a feasible direction without end).
+// there as at a failing point (a feasible direction without end), and the
+// run log says once per search that the region is not bounded.
 constexpr int kMaxMarchProbes = 10000;
 
 }  // namespace startpoints_detail

@@ -22,8 +22,8 @@ namespace afsslice {
 // start in, solution out); N, u: residual and unknown counts; retry 1 asks
 // the inner-bound test for its second solver run. The type is uiparm[4]:
 // 1 outer bound (F = 1e-20, no solver), 2 inner bound (1 when the solver's
-// final value is at least 10 funcprec), 4 AFS point (1 when it is at most
-// 10 funcprec), 9 the line test's own type (unknowns and point in t, see
+// final value is at least 10 funcprec or not finite), 4 AFS point (1 when it
+// is at most 10 funcprec), 9 the line test's own type (unknowns and point in t, see
 // optimLine); any other type passes. Result 1, 0, or -1 for a point that is
 // not finite or that the ratio test rules out. A first row of A whose largest
 // entry is not positive fails the ratio test of every type.
