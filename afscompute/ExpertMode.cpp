@@ -117,7 +117,8 @@ double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vecto
     const int p = (s - 1) * (s - 1);
     const int N = s * (k + n + s);
     const int J = s * (k + n);
-    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), 5, 0, s, 0, 0};
+    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kLockOne, 0, s,
+                                      0, 0};
     std::vector<double> urparm(static_cast<std::size_t>(J + afs3::kLockOneScalars), 0.0);
     packFactors(k, n, s, L, R, urparm.data());
     urparm[J + afs3::kFuncprec] = funcprec;
@@ -240,7 +241,7 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
     const int N = 2 * k + n + 9;
     const int p = 2;
     VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
-    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), 5, s);
+    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kLockOne, s);
     Vector urparm = isVector(J + afs3::kLockOneScalars);
     packFactors(k, n, 3, L, R, urparm);
     urparm[J + afs3::kNegC] = negC;

@@ -71,7 +71,8 @@ double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vect
     const int p = 2;
     const int N = s * (k + n + s);
     const int J = s * (k + n);
-    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), 8, 0, s, 0, 0};
+    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kLockTwo, 0, s,
+                                      0, 0};
     std::vector<double> urparm(static_cast<std::size_t>(J + afs3::kLockTwoScalars), 0.0);
     packFactors(k, n, s, L, R, urparm.data());
     urparm[J + afs3::kFuncprec] = funcprec;
@@ -131,7 +132,7 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     const int N = 3 * k + 3 * n + 9;
     const int p = 2;
     VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
-    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), 8, s);
+    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kLockTwo, s);
     Vector urparm = isVector(J + afs3::kLockTwoScalars);
     packFactors(k, n, 3, L, R, urparm);
     urparm[J + afs3::kNegC] = negC;

@@ -236,7 +236,7 @@ void NMF(int flag)
     uiparm[afs3::kChannels] = n;
     uiparm[afs3::kLIV] = nl2::livSize(p);
     uiparm[afs3::kLV] = nl2::lvSize(N, p);
-    uiparm[afs3::kType] = 0;
+    uiparm[afs3::kType] = point_test::kStartFactorisation;
     uiparm[afs3::kRowsOfT] = c;
     uiparm[afs3::kColumnsOfT] = s;
     packFactors(k, n, s, L, R, urparm);
