@@ -35,9 +35,9 @@ struct triangleSearch {
     Matrix vertices;
     double boundprec;
 
-    std::vector<double> startX, bestX;  // unknowns of the start point; of the best point of a search
+    std::vector<double> startX{}, bestX{};  // unknowns of the start point; of the best point of a search
     double startValue = NAN, bestValue = NAN;
-    double S[2];  // base point of the searches
+    double S[2] = {0, 0};  // base point of the searches
     int t = 0;  // vertex sought
     int i = 0, j = 0;  // restarts of the second and of the third vertex
     int w = 0;  // side switch of the third vertex's normal
