@@ -2,9 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
-#include "mathtools.h"
+#include "runlog.h"
 
 namespace afsb {
 
@@ -15,33 +14,27 @@ std::string wrapPath(const char *name)
 
 void emptyFile(const char *name)
 {
-    FILE *f = std::fopen(wrapPath(name).c_str(), "w");
-    if (f) std::fclose(f);
+    const std::string path = wrapPath(name);
+    FILE *f = runlog::openOutput(path.c_str(), "w");
+    runlog::closeOutput(f, path.c_str());
 }
 
 void appendRecord(const char *name, const char *fmt, ...)
 {
-    FILE *f = std::fopen(wrapPath(name).c_str(), "a");
-    if (!f) return;
+    const std::string path = wrapPath(name);
+    FILE *f = runlog::openOutput(path.c_str(), "a");
     va_list ap;
     va_start(ap, fmt);
     std::vfprintf(f, fmt, ap);
     va_end(ap);
-    std::fclose(f);
+    runlog::closeOutput(f, path.c_str());
 }
 
 void failWithWarning(const char *fmt, ...)
 {
-    logfile = std::fopen("wrap/AFScomputation.log", "a");
-    if (logfile) {
-        va_list ap;
-        va_start(ap, fmt);
-        std::vfprintf(logfile, fmt, ap);
-        va_end(ap);
-        std::fclose(logfile);
-        logfile = nullptr;
-    }
-    std::exit(1);
+    va_list ap;
+    va_start(ap, fmt);
+    runlog::vfail(runlog::kWarningLog, fmt, ap);
 }
 
 }  // namespace afsb

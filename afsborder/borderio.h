@@ -16,6 +16,9 @@ constexpr const char *kWrapDir = "subfcnsBKP/wrap/";
 std::string wrapPath(const char *name);
 
 // Creates (or truncates) subfcnsBKP/wrap/<name> and closes it at once.
+// A file that cannot be created or written, here and in appendRecord, ends
+// the program with a warning naming it in wrap/AFScomputation.log and
+// status 1.
 void emptyFile(const char *name);
 
 // Appends one record to subfcnsBKP/wrap/<name>.

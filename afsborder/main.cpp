@@ -8,8 +8,10 @@
 
 #include "borderio.h"
 #include "getMatrixI.h"
+#include "inputchecks.h"
 #include "lock.h"
 #include "mathtools.h"
+#include "runlog.h"
 #include "secant.h"
 
 using afsb::failWithWarning;
@@ -28,11 +30,11 @@ struct Params {
 
 void writeMarker(const char *fmt, int a, int b, bool counts)
 {
-    FILE *f = std::fopen(wrapPath("act.txt").c_str(), "w");
-    if (!f) return;
+    const std::string path = wrapPath("act.txt");
+    FILE *f = runlog::openOutput(path.c_str(), "w");
     if (counts) std::fprintf(f, fmt, a, b);
     else std::fputs(fmt, f);
-    std::fclose(f);
+    runlog::closeOutput(f, path.c_str());
 }
 
 Params readParams()
@@ -74,15 +76,6 @@ MatrixInt allocMatrixInt(int rows, int cols, const char *what)
     MatrixInt M = isMatrixInt(rows > 0 ? rows : 0, cols);
     if (!M && rows > 0) failWithWarning("%% Warning: No memory for %i rows of %s.\n", rows, what);
     return M;
-}
-
-void checkFinite(Matrix M, int rows, int cols, const std::string &path)
-{
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j)
-            if (!std::isfinite(M[i][j]))
-                failWithWarning("%% Warning: The file %s holds a value that is not a finite number.\n",
-                                path.c_str());
 }
 
 void checkResolution(double res)
@@ -146,6 +139,9 @@ int main()
     getMatrixI(onfpPath.c_str(), p.nonFP, 2, pairs);
 
     checkPairs(pairs, p.nonFP, p.nIP, p.nFP);
+    // Both modes work on the two polygons.
+    inputchecks::requireFinite(ipPath.c_str(), IP, p.nIP, 2);
+    inputchecks::requireFinite(fpPath.c_str(), FP, p.nFP, 2);
 
     const bool secantMode = L[0][0] == 0 && L[0][1] == 0;
     if (secantMode) {
@@ -157,15 +153,14 @@ int main()
             N = static_cast<int>(turns);
         }
         if (p.eps > 0) checkResolution(p.res);
-        // The sub-step count of each inner vertex comes from the angle there
-        // and must be a number.
-        checkFinite(IP, p.nIP, 2, ipPath);
         secant(IP, p.nIP, FP, p.nFP, pairs, p.nonFP, p.eps, p.res, N);
         return 0;
     }
 
-    // Lock mode works on the stored result of an earlier secant run.
+    // Lock mode works on the stored result of an earlier secant run; the
+    // second lock point is used when its row is not (0, 0).
     const bool twoPoints = !(L[1][0] == 0 && L[1][1] == 0);
+    inputchecks::requireFinite(lockPath.c_str(), L, twoPoints ? 2 : 1, 2);
     if (!twoPoints || p.eps > 0) checkResolution(p.res);
     if (p.nAFScomp < 1) failWithWarning("%% Warning: nAFScomp = %i must be at least 1.\n", p.nAFScomp);
     checkRows(p.nAFScomp, "nAFScomp");

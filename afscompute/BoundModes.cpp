@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "runlog.h"
+
 using bounds_detail::writeHeader;
 using bounds_detail::writeRows;
 
@@ -23,19 +25,21 @@ void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bi
 {
     if (type != point_test::kOuter && type != point_test::kInner) return;
     const bool outer = (type == point_test::kOuter);
-    tempfile = openOutputFile(outer ? "wrap/PunkteOut.txt" : "wrap/PunkteInn.txt");
+    const char *points = outer ? "wrap/PunkteOut.txt" : "wrap/PunkteInn.txt";
+    tempfile = openOutputFile(points);
     for (int i = 0; i <= count; ++i)
         std::fprintf(tempfile, "%15.15e %15.15e\n", vertices[i][0], vertices[i][1]);
-    std::fclose(tempfile);
+    closeOutputFile(tempfile, points);
 
-    tempfile = openOutputFile(outer ? "wrap/GewinnOut.txt" : "wrap/GewinnInn.txt");
+    const char *steps = outer ? "wrap/GewinnOut.txt" : "wrap/GewinnInn.txt";
+    tempfile = openOutputFile(steps);
     for (int i = 0; i <= count; ++i) std::fprintf(tempfile, "%e\n", stepValues[i]);
-    std::fclose(tempfile);
+    closeOutputFile(tempfile, steps);
 
-    tempfile = openOutputFile(outer ? "wrap/FunCallsOut.txt" : "wrap/FunCallsInn.txt");
+    const char *calls = outer ? "wrap/FunCallsOut.txt" : "wrap/FunCallsInn.txt";
+    tempfile = openOutputFile(calls);
     std::fprintf(tempfile, "%d\n%d\n", funcalls, bisections);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, calls);
 }
 
 void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
@@ -53,19 +57,14 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
         writeRows(tempfile, piece, cnt);
         clearMatrix(piece, cnt);
     }
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, files.resultFile);
 }
 
 namespace {
 
 void appendDriverLog(const programFiles &files, const char *text)
 {
-    logfile = std::fopen(files.runLog, "a");
-    if (!logfile) return;
-    std::fputs(text, logfile);
-    std::fclose(logfile);
-    logfile = nullptr;
+    runlog::appendText(files.runLog, text);
 }
 
 // Copy of the closed polygon rows 0..count (at least one row allocated).
@@ -83,8 +82,7 @@ void writePointFile(const char *path, Matrix polygon, int count)
 {
     tempfile = openOutputFile(path);
     writeRows(tempfile, polygon, count + 1);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, path);
 }
 
 }  // namespace

@@ -7,23 +7,22 @@
 
 #include "LineAFS.h"
 #include "NewPoint.h"
+#include "runlog.h"
 
 FILE *openOutputFile(const char *path)
 {
-    FILE *f = std::fopen(path, "w");
-    if (!f) {
-        std::printf("Problem: The file %s cannot be written.\n", path);
-        std::exit(1);
-    }
-    return f;
+    return runlog::openOutput(path, "w");
+}
+
+void closeOutputFile(FILE *&f, const char *path)
+{
+    runlog::closeOutput(f, path);
 }
 
 void writeTimingRecord(const char *path, std::clock_t start)
 {
-    tempfileT = openOutputFile(path);
-    std::fprintf(tempfileT, "%d\n%f", 1, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-    std::fclose(tempfileT);
-    tempfileT = nullptr;
+    runlog::writeTiming(path, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC,
+                        runlog::timingFormat::noFinalNewline);
 }
 
 void writeUnknownsFile(const char *path, Matrix unknowns, int count)
@@ -32,8 +31,7 @@ void writeUnknownsFile(const char *path, Matrix unknowns, int count)
     for (int i = 0; i < count; ++i)
         std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", unknowns[i][0], unknowns[i][1],
                      unknowns[i][2], unknowns[i][3]);
-    std::fclose(tempfileXges);
-    tempfileXges = nullptr;
+    closeOutputFile(tempfileXges, path);
 }
 
 int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
@@ -274,6 +272,5 @@ void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
         writeRows(tempfile, outerCopy, nOut + 1);
         writeRows(tempfile, innerCopy, nInn + 1);
     }
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, files.resultFile);
 }

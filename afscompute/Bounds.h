@@ -118,10 +118,12 @@ void writeRows(FILE *f, Matrix M, int rows);
 
 }  // namespace bounds_detail
 
-// Opens an output file; one that cannot be created ends the program with
-// a message and status 1.
+// Opens a result file for writing, and closes it (the handle is reset);
+// a file that cannot be created or written ends the run with a warning
+// naming it in wrap/AFScomputation.log and status 1.
 FILE *openOutputFile(const char *path);
+void closeOutputFile(FILE *&f, const char *path);
 
 // Writes the timing record "1" and the processor seconds since start into
-// path ("%d\n%f", through tempfileT).
+// path ("%d\n%f"); written last, once every result file is written.
 void writeTimingRecord(const char *path, std::clock_t start);

@@ -6,6 +6,7 @@
 
 #include "afscompute.h"
 #include "optimMS.h"
+#include "runlog.h"
 
 using afs3::lower;
 using afs3::upper;
@@ -39,13 +40,13 @@ double OptimC(double alpha, int k, Matrix L, double tauC)
 
 namespace {
 
+constexpr const char *kResultFile = "wrap/AFS.txt";
+
 void writeCode(int code)
 {
-    tempfile = std::fopen("wrap/AFS.txt", "w");
-    if (!tempfile) return;
+    tempfile = runlog::openOutput(kResultFile, "w");
     std::fprintf(tempfile, "%d\n", code);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    runlog::closeOutput(tempfile, kResultFile);
 }
 
 // Bisection of [feasible, infeasible] to the boundary precision; `feasible`
@@ -139,12 +140,9 @@ int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, doub
         return 0;
     }
 
-    tempfile = std::fopen("wrap/AFS.txt", "w");
-    if (tempfile) {
-        std::fprintf(tempfile, "%d\n%15.15e\n%15.15e\n%15.15e\n%15.15e\n%d\n%d\n", 1, outerMin.feasible,
-                     innerMin.feasible, innerMax.feasible, outerMax.feasible, *funcalls, *bisections);
-        std::fclose(tempfile);
-        tempfile = nullptr;
-    }
+    tempfile = runlog::openOutput(kResultFile, "w");
+    std::fprintf(tempfile, "%d\n%15.15e\n%15.15e\n%15.15e\n%15.15e\n%d\n%d\n", 1, outerMin.feasible,
+                 innerMin.feasible, innerMax.feasible, outerMax.feasible, *funcalls, *bisections);
+    runlog::closeOutput(tempfile, kResultFile);
     return 1;
 }

@@ -16,6 +16,8 @@
 #include "ParameterChecks.h"
 #include "afscompute.h"
 #include "einlesen.h"
+#include "inputchecks.h"
+#include "runlog.h"
 
 namespace {
 
@@ -61,12 +63,9 @@ std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double bou
 void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls, double funcprec,
                     double stopcrit, double boundprec, double negC, double negA)
 {
-    logfile = std::fopen(afscomputeFiles.runLog, "w");
-    if (!logfile) return;
-    writeRunHeader(logfile, afscomputeFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit,
-                   boundprec, negC, negA);
-    std::fclose(logfile);
-    logfile = nullptr;
+    writeRunHeader(runlog::create(afscomputeFiles.runLog), afscomputeFiles, mode, k, n, s, maxedges,
+                   maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);
+    runlog::close();
 }
 
 // Mode 4: one boundary polygon per component, started from that
@@ -122,8 +121,7 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
     for (int c = 0; c < 3; ++c)
         for (int m = 0; m < points[c]; ++m)
             std::fprintf(tempfile, "%15.15e %15.15e\n", copies[c][m][0], copies[c][m][1]);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, files.resultFile);
     for (int c = 0; c < 3; ++c) clearMatrix(copies[c], copyRows[c]);
 }
 
@@ -195,6 +193,7 @@ int run(int argc, char **argv)
     Vector startPoint = isVector(2);
     Vector t = isVector(imax(p, 4));
     einlesenMAT(k, n, s, L, R);
+    if (!((mode == 5 || mode == 8) && s != 3)) requireFiniteFactors(k, n, s, L, R);
     polygonSet poly = isPolygonSet(maxedges, 4);
 
     packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
@@ -219,6 +218,8 @@ int run(int argc, char **argv)
     case 2:
     case 3:
         getMatrix("wrap/InitT.txt", s, s, T);
+        // Rows 1 and 2 give the start unknowns; row 0 and the ones are not used.
+        for (int i = 1; i < s; ++i) inputchecks::requireFinite("wrap/InitT.txt", T[i] + 1, s - 1);
         t[0] = T[1][1];
         t[1] = T[2][1];
         t[2] = T[1][2];
@@ -228,6 +229,8 @@ int run(int argc, char **argv)
         break;
     case 4:
         getMatrix("wrap/InitT.txt", s, s, T);
+        // Every row gives a start point and start unknowns; the ones are not used.
+        for (int i = 0; i < s; ++i) inputchecks::requireFinite("wrap/InitT.txt", T[i] + 1, s - 1);
         componentLoop(k, n, T, poly, stopcrit, boundprec, maxedges, maxfuncalls, t, startPoint, &N, &p,
                       uiparm, urparm, mode, counters);
         break;

@@ -11,7 +11,9 @@
 #include "NMF.h"
 #include "NewPoint.h"
 #include "StartPoints.h"
+#include "inputchecks.h"
 #include "optimMS.h"
+#include "runlog.h"
 
 using afs3::lower;
 
@@ -127,6 +129,7 @@ double NMFExpert(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vecto
 
     Matrix T = isMatrix(s, s);
     getMatrix("wrap/InitT.txt", s, s, T);
+    for (int i = 0; i < s; ++i) inputchecks::requireFinite("wrap/InitT.txt", T[i] + 1, s - 1);
     const int dropped = lockedRow(T, F[0], F[1]);
     std::vector<double> x;
     for (int i = 0; i < 3; ++i)
@@ -202,11 +205,9 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
 
 void writeNoStartRecord(const char *path)
 {
-    tempfile = std::fopen(path, "w");
-    if (!tempfile) return;
+    tempfile = runlog::openOutput(path, "w");
     std::fprintf(tempfile, "%d %d\n", -1, 0);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    runlog::closeOutput(tempfile, path);
 }
 
 }  // namespace lock_detail
@@ -226,6 +227,7 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
     Vector F = isVector(2);
     Vector out = isVector(4);
     getVector("wrap/FixPoint1.txt", 2, F);
+    inputchecks::requireFinite("wrap/FixPoint1.txt", F, 2);
     const double m = NMFExpert(k, n, s, L, R, funcprec, F, out, negC, negA);
     if (lower(negC, negA) > m) {
         appendAFSLog("%% Warning: Lock-Mode 1: No valid fulfilled-submatrix for initial NMF "
@@ -271,25 +273,19 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
             result[pass - 1][i][0] = poly.vertices[i][0];
             result[pass - 1][i][1] = poly.vertices[i][1];
         }
-        tempfileXges = std::fopen(pass == 1 ? "wrap/AFSEcor1.txt" : "wrap/AFSEcor2.txt", "w");
-        if (tempfileXges) {
-            for (int i = 0; i < res.count; ++i)
-                std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", poly.unknowns[i][0],
-                             poly.unknowns[i][1], F[0], F[1]);
-            std::fclose(tempfileXges);
-            tempfileXges = nullptr;
-        }
+        const char *unknownsFile = pass == 1 ? "wrap/AFSEcor1.txt" : "wrap/AFSEcor2.txt";
+        tempfileXges = runlog::openOutput(unknownsFile, "w");
+        for (int i = 0; i < res.count; ++i)
+            std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", poly.unknowns[i][0],
+                         poly.unknowns[i][1], F[0], F[1]);
+        runlog::closeOutput(tempfileXges, unknownsFile);
     }
 
-    tempfile = std::fopen("wrap/AFSLock1.txt", "w");
-    if (tempfile) {
-        std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n", 1, 1, points[0], points[1], run.funcalls,
-                     run.bisections);
-        writePoints(tempfile, result[0], points[0]);
-        writePoints(tempfile, result[1], points[1]);
-        std::fclose(tempfile);
-        tempfile = nullptr;
-    }
+    tempfile = runlog::openOutput("wrap/AFSLock1.txt", "w");
+    std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n", 1, 1, points[0], points[1], run.funcalls, run.bisections);
+    writePoints(tempfile, result[0], points[0]);
+    writePoints(tempfile, result[1], points[1]);
+    runlog::closeOutput(tempfile, "wrap/AFSLock1.txt");
 
     clearMatrix(result[0], maxedges + 2);
     clearMatrix(result[1], maxedges + 2);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "ExpertMode.h"
+#include "inputchecks.h"
 #include "NMF.h"
 #include "optimMS.h"
+#include "runlog.h"
 
 using afs3::lower;
 
@@ -25,12 +27,10 @@ inline void lockTwoT(const double *x, const int *uiparm, const double *urparm, d
 
 void writeLock2(int state, int points, int funcalls, int bisections, Matrix pts)
 {
-    tempfile = std::fopen("wrap/AFSLock2.txt", "w");
-    if (!tempfile) return;
+    tempfile = runlog::openOutput("wrap/AFSLock2.txt", "w");
     std::fprintf(tempfile, "%d %d\n%d %d\n", state, points, funcalls, bisections);
     for (int i = 0; i < points; ++i) std::fprintf(tempfile, "%15.15e %15.15e\n", pts[i][0], pts[i][1]);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    runlog::closeOutput(tempfile, "wrap/AFSLock2.txt");
 }
 
 }  // namespace
@@ -83,6 +83,7 @@ double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vect
 
     Matrix T = isMatrix(s, s);
     getMatrix("wrap/InitT.txt", s, s, T);
+    for (int i = 0; i < s; ++i) inputchecks::requireFinite("wrap/InitT.txt", T[i] + 1, s - 1);
     const int dropped = lockedRow(T, F[0], F[1]);
     int a = -1, b = -1;
     for (int i = 0; i < 3; ++i)
@@ -113,6 +114,8 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     Vector out = isVector(2);
     getVector("wrap/FixPoint1.txt", 2, F);
     getVector("wrap/FixPoint2.txt", 2, G);
+    inputchecks::requireFinite("wrap/FixPoint1.txt", F, 2);
+    inputchecks::requireFinite("wrap/FixPoint2.txt", G, 2);
     const double m = NMFExpert2(k, n, s, L, R, funcprec, F, G, out, negC, negA);
     if (lower(negC, negA) > m) {
         appendAFSLog("%% Warning: Lock-Mode 2: No valid fulfilled-submatrix for initial NMF "

@@ -7,6 +7,7 @@
 
 #include "optimGA.h"
 #include "optimMS.h"
+#include "runlog.h"
 
 namespace {
 
@@ -155,8 +156,7 @@ struct lineRun {
 void logEnd(int row, double gx, double gy, double value, double dist, int funcalls, int bisections,
             const double *unknowns, int u)
 {
-    logfile = std::fopen(kLineLog, "a");
-    if (!logfile) return;
+    if (!runlog::open(kLineLog)) return;
     std::fprintf(logfile, "  %6d            ", row);
     logNumber(logfile, gx);
     logNumber(logfile, gy);
@@ -164,8 +164,7 @@ void logEnd(int row, double gx, double gy, double value, double dist, int funcal
                  bisections);
     for (int i = 0; i < u; ++i) logNumber(logfile, unknowns[i]);
     std::fprintf(logfile, "\n");
-    std::fclose(logfile);
-    logfile = nullptr;
+    runlog::close();
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "IsGood.h"
 #include "afscompute.h"
 #include "einlesen.h"
+#include "inputchecks.h"
 #include "optimGA.h"
 #include "optimMS.h"
+#include "runlog.h"
 
 using afs3::lower;
 using afs3::upper;
@@ -206,23 +208,32 @@ double runStartTries(const startScheme &scheme, int N, int p, Vector x, int *uip
 
 void NMF(int flag)
 {
+    static constexpr const char *kResultFile = "wrap/InitNMF.txt";
     (void)flag;
     const std::clock_t start = std::clock();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     int k = 0, n = 0, c = 0, s = 0;
     einlesenNMF(&k, &n, &c, &s);
-    // Sizes whose arrays cannot be allocated (the settings array V alone
-    // holds nl2::lvSize(N, p) doubles) are refused as well.
-    const long long pl = static_cast<long long>(c) * (s - 1);
-    const long long Nl = static_cast<long long>(s) * s + (static_cast<long long>(k) + n) * c;
-    const long long LVl = nl2::lvSize(Nl, pl);
-    if (s < 1 || k < 0 || n < 0 || c < 0 || LVl > 200000000LL) {
-        appendAFSLog("%% Warning: No start factorisation for the sizes k = %d, n = %d, c = %d, "
-                     "s = %d.\n",
-                     k, n, c, s);
-        std::exit(1);
+    // Every size is bounded before a derived size is formed, so that no
+    // product below can overflow; sizes whose arrays cannot be allocated
+    // (the parameter vector holds (k + n) s doubles, the settings array V
+    // nl2::lvSize(N, p)) are refused as well.
+    using namespace size_limits;
+    const bool bounded = k >= 0 && k <= kMaxSize && n >= 0 && n <= kMaxSize && c >= 0 &&
+                         c <= kMaxComponents && s >= 1 && s <= kMaxComponents;
+    bool fits = false;
+    if (bounded) {
+        const long long pl = static_cast<long long>(c) * (s - 1);
+        const long long Nl = static_cast<long long>(s) * s + (static_cast<long long>(k) + n) * c;
+        const long long LVl = nl2::lvSize(Nl, pl);
+        const long long params = (static_cast<long long>(k) + n) * s + 5;
+        fits = LVl <= kMaxSolverArray && params <= kMaxSolverArray;
     }
+    if (!fits)
+        runlog::fail(runlog::kWarningLog,
+                     "%% Warning: No start factorisation for the sizes k = %d, n = %d, c = %d, s = %d.\n", k,
+                     n, c, s);
     const int p = c * (s - 1);
     const int N = s * s + (k + n) * c;
     const int J = (k + n) * s;
@@ -241,8 +252,11 @@ void NMF(int flag)
     uiparm[afs3::kColumnsOfT] = s;
     packFactors(k, n, s, L, R, urparm);
 
+    requireFiniteFactors(k, n, s, L, R);
+
     Matrix T0 = isMatrix(c, s - 1);
     getMatrix("wrap/T0.txt", c, s - 1, T0);
+    inputchecks::requireFinite("wrap/T0.txt", T0, c, s - 1);
     Vector x = isVector(p);
     for (int i = 0; i < c; ++i)
         for (int j = 0; j < s - 1; ++j) x[i + j * c] = T0[i][j];
@@ -255,12 +269,9 @@ void NMF(int flag)
             appendAFSLog("%% Warning: No nonnegative start factorisation found, min(NMF): %e.\n", m);
     }
 
-    tempfile = std::fopen("wrap/InitNMF.txt", "w");
-    if (tempfile) {
-        for (int i = 0; i < p; ++i) std::fprintf(tempfile, "%15.15e\n", x[i]);
-        std::fclose(tempfile);
-        tempfile = nullptr;
-    }
+    tempfile = runlog::openOutput(kResultFile, "w");
+    for (int i = 0; i < p; ++i) std::fprintf(tempfile, "%15.15e\n", x[i]);
+    runlog::closeOutput(tempfile, kResultFile);
 
     std::free(x);
     clearMatrix(T0, c);
@@ -269,10 +280,6 @@ void NMF(int flag)
     std::free(uiparm);
     std::free(urparm);
 
-    tempfileT = std::fopen("wrap/tim.txt", "w");
-    if (tempfileT) {
-        std::fprintf(tempfileT, "%d\n%f", 1, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-        std::fclose(tempfileT);
-        tempfileT = nullptr;
-    }
+    runlog::writeTiming("wrap/tim.txt", static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC,
+                        runlog::timingFormat::noFinalNewline);
 }

@@ -22,8 +22,7 @@ using namespace size_limits;
 std::string parameterProblems(const programFiles &files, const parameterRules &rules, int k, int n, int s,
                               int maxedges, double boundprec)
 {
-    const std::string prefix = printedLogPrefix(files);
-    const char *P = prefix.c_str();
+    const char *P = files.logPrefix;
     std::string w;
     if (k < rules.minSize) w += formatted("%s Warning: The number of spectra (%d) is not valid.\n", P, k);
     else if (k > kMaxSize) w += formatted("%s Warning: The number of spectra (%d) is too large.\n", P, k);

@@ -7,11 +7,12 @@
 #include <cstdlib>
 
 #include "feasibility.h"
+#include "runlog.h"
 
 const programFiles afscomputeFiles = {
     "wrap/allg.txt",
     "wrap/AFScomputation.log",
-    "%%",
+    "%",
     "wrap/AFS.txt",
 };
 
@@ -33,26 +34,12 @@ void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm)
 
 void appendRunLogText(const programFiles &files, const std::string &text)
 {
-    logfile = std::fopen(files.runLog, "a");
-    if (!logfile) return;
-    std::fputs(text.c_str(), logfile);
-    std::fclose(logfile);
-    logfile = nullptr;
-}
-
-std::string printedLogPrefix(const programFiles &files)
-{
-    std::string printed;
-    for (const char *c = files.logPrefix; *c; ++c) {
-        if (c[0] == '%' && c[1] == '%') ++c;
-        printed += *c;
-    }
-    return printed;
+    runlog::appendText(files.runLog, text.c_str());
 }
 
 void writeLogPrefix(FILE *f, const programFiles &files)
 {
-    std::fputs(printedLogPrefix(files).c_str(), f);
+    std::fputs(files.logPrefix, f);
 }
 
 void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, int s, int maxedges,
@@ -91,25 +78,20 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
 
 FILE *openRunLog(const programFiles &files)
 {
-    logfile = std::fopen(files.runLog, "a");
-    return logfile;
+    return runlog::open(files.runLog);
 }
 
 void closeRunLog()
 {
-    if (logfile) std::fclose(logfile);
-    logfile = nullptr;
+    runlog::close();
 }
 
 void appendRunLog(const programFiles &files, const char *format, ...)
 {
-    if (!openRunLog(files)) return;
-    writeLogPrefix(logfile, files);
     va_list args;
     va_start(args, format);
-    std::vfprintf(logfile, format, args);
+    runlog::vappend(files.runLog, files.logPrefix, format, args);
     va_end(args);
-    closeRunLog();
 }
 
 void writeLogNumber(FILE *f, double v)

@@ -71,7 +71,7 @@ void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm);
 struct programFiles {
     const char *parameterFile;  // "wrap/allg.txt"
     const char *runLog;  // "wrap/AFScomputation.log"
-    const char *logPrefix;  // line prefix as a printf format: "%%" prints "%"
+    const char *logPrefix;  // line prefix as printed: "%"
     const char *resultFile;  // "wrap/AFS.txt"
 };
 
@@ -85,9 +85,9 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
                     int maxfuncalls, double funcprec, double stopcrit, double boundprec, double negC,
                     double negA);
 
-// Opens files.runLog for appending through `logfile`, writes the printed log
-// prefix, then the formatted text, and closes the log again. Writes nothing
-// when the log cannot be opened.
+// Opens files.runLog for appending through `logfile`, writes the log prefix,
+// then the formatted text, and closes the log again. Writes nothing when the
+// log cannot be opened.
 void appendRunLog(const programFiles &files, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Appends text as it stands (no prefix, no formatting) to files.runLog.
@@ -96,13 +96,11 @@ void appendRunLogText(const programFiles &files, const std::string &text);
 namespace afs_limits = size_limits;
 
 // Opens files.runLog for appending through `logfile` (null when it cannot be
-// opened); closeRunLog closes it again.
+// opened), for an entry written in pieces; closeRunLog closes it again.
 FILE *openRunLog(const programFiles &files);
 void closeRunLog();
 
-// The printed form of files.logPrefix (every "%%" gives one "%"), and
-// writing it.
-std::string printedLogPrefix(const programFiles &files);
+// Writes files.logPrefix.
 void writeLogPrefix(FILE *f, const programFiles &files);
 
 // A real number of a log row: " %4.4e   " when it is zero or positive,

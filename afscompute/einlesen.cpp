@@ -1,6 +1,7 @@
 #include "einlesen.h"
 
-#include <cstdlib>
+#include "inputchecks.h"
+#include "runlog.h"
 
 namespace {
 
@@ -9,15 +10,7 @@ namespace {
 void openParameterFile(const char *path)
 {
     tempfile = std::fopen(path, "r");
-    if (!tempfile) {
-        logfile = std::fopen("wrap/AFScomputation.log", "a");
-        if (logfile) {
-            std::fprintf(logfile, "%% Warning: There is no file: %s.\n", path);
-            std::fclose(logfile);
-            logfile = nullptr;
-        }
-        std::exit(1);
-    }
+    if (!tempfile) runlog::failMissingFile(path);
 }
 
 void closeParameterFile()
@@ -74,4 +67,10 @@ void einlesenMAT(int k, int n, int s, Matrix L, Matrix R)
 {
     getMatrix("wrap/L.txt", k, s, L);
     getMatrix("wrap/R.txt", s, n, R);
+}
+
+void requireFiniteFactors(int k, int n, int s, Matrix L, Matrix R)
+{
+    inputchecks::requireFinite("wrap/L.txt", L, k, s);
+    inputchecks::requireFinite("wrap/R.txt", R, s, n);
 }

@@ -18,3 +18,7 @@ void einlesenNMF(int *a, int *b, int *c, int *d);
 // Reads wrap/L.txt (k x s) into L and wrap/R.txt (s x n) into R; a missing
 // file ends the process inside the reader.
 void einlesenMAT(int k, int n, int s, Matrix L, Matrix R);
+
+// Ends the run with the warning of a value that is not a finite number when
+// L or R holds one.
+void requireFiniteFactors(int k, int n, int s, Matrix L, Matrix R);

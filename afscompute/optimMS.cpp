@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "runlog.h"
+
 namespace afs3 {
 
 void cResiduals(int k, const double *L, const double *Ti, double tol, double *r)
@@ -109,14 +111,10 @@ double smallestRelativeEntry(int k, int n, const double *L, const double *R, con
 
 void appendAFSLog(const char *format, ...)
 {
-    logfile = std::fopen("wrap/AFScomputation.log", "a");
-    if (!logfile) return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(logfile, format, args);
+    runlog::vappend(runlog::kWarningLog, nullptr, format, args);
     va_end(args);
-    std::fclose(logfile);
-    logfile = nullptr;
 }
 
 void pinv3(const double *T, double *Ti)

@@ -269,6 +269,8 @@ int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int 
 // ------------------------------------------------------------------ outputs
 
 // Appends formatted text to wrap/RAYcomputation.log (opened "a", closed).
+// The run log is created by writeLogHeader; one that cannot be created ends
+// the run with a message on standard error and status 1.
 void appendRunLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends "% Warning: <text>" to the shared warning log and prints
@@ -278,10 +280,9 @@ void reportProblem(const char *format, ...) __attribute__((format(printf, 1, 2))
 void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
                     double epsC, double epsA);
 
-// wrap/AFS.txt and wrap/friends.txt; false when a file cannot be written.
-bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt);
-// wrap/tim.txt; false when it cannot be written.
-bool writeTiming(double seconds);
+// wrap/AFS.txt and wrap/friends.txt; a file that cannot be written ends the
+// run with a warning naming it in the shared warning log and status 1.
+void writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt);
 
 // ------------------------------------------------------------------ driver
 

@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "afsray.h"
+#include "inputchecks.h"
+#include "runlog.h"
 
 namespace afsray {
 
@@ -71,28 +73,20 @@ bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, do
     return true;
 }
 
-bool allFinite(Matrix M, int rows, int cols)
-{
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j)
-            if (!std::isfinite(M[i][j])) return false;
-    return true;
-}
-
 bool inputsUsable(int k, int n, Matrix L, Matrix R, Matrix InitT)
 {
-    if (!allFinite(L, k, kComponents)) {
-        reportProblem("The file %s holds a value that is not a finite number.", kLFile);
-        return false;
-    }
-    if (!allFinite(R, kComponents, n)) {
-        reportProblem("The file %s holds a value that is not a finite number.", kRFile);
-        return false;
-    }
-    if (!allFinite(InitT, kComponents, kComponents)) {
-        reportProblem("The file %s holds a value that is not a finite number.", kInitTFile);
-        return false;
-    }
+    using inputchecks::allFinite;
+    const struct {
+        const char *file;
+        bool finite;
+    } inputs[] = {{kLFile, allFinite(L, k, kComponents)},
+                  {kRFile, allFinite(R, kComponents, n)},
+                  {kInitTFile, allFinite(InitT, kComponents, kComponents)}};
+    for (const auto &in : inputs)
+        if (!in.finite) {
+            reportProblem("The file %s holds a value that is not a finite number.", in.file);
+            return false;
+        }
     for (int j = 0; j < kStartRays; ++j) {
         // The start ray needs a direction: a length that is positive and
         // finite in the arithmetic the search uses.
@@ -112,15 +106,7 @@ void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, dou
               double *epsA, double *factor, int *levels, int mode)
 {
     tempfile = std::fopen(kParameterFile, "r");
-    if (!tempfile) {
-        logfile = std::fopen(kWarningLog, "a");
-        if (logfile) {
-            std::fprintf(logfile, "%% Warning: There is no file: %s.\n", kParameterFile);
-            std::fclose(logfile);
-            logfile = nullptr;
-        }
-        std::exit(1);
-    }
+    if (!tempfile) runlog::failMissingFile(kParameterFile, kWarningLog);
     readInt(k);
     readInt(n);
     readInt(s);
@@ -233,16 +219,12 @@ int run(int argc, char **argv)
     refineRays(P, tab, cnt);
     classifyStartRays(P, tab, sr, cnt);
 
-    const bool written = writeResults(P, tab, sr, cnt);
+    writeResults(P, tab, sr, cnt);
     releaseRayTables(tab);
     releaseStartRayData(sr);
-    bool timed = false;
-    if (written) timed = writeTiming(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    runlog::writeTiming(kTimeFile, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC,
+                        runlog::timingFormat::noFinalNewline, kWarningLog);
     releaseInputs();
-    if (!written || !timed) {
-        std::printf("Problem: The results cannot be written into the folder wrap.\n");
-        return 1;
-    }
     return 0;
 }
 

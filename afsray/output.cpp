@@ -6,6 +6,7 @@
 
 #include "afsray.h"
 #include "feasibility.h"
+#include "runlog.h"
 
 namespace afsray {
 
@@ -42,14 +43,10 @@ void writeFriendValues(FILE *f, const double *v)
 
 void appendRunLog(const char *format, ...)
 {
-    logfile = std::fopen(kRunLog, "a");
-    if (!logfile) return;
     va_list ap;
     va_start(ap, format);
-    std::vfprintf(logfile, format, ap);
+    runlog::vappend(kRunLog, nullptr, format, ap);
     va_end(ap);
-    std::fclose(logfile);
-    logfile = nullptr;
 }
 
 void reportProblem(const char *format, ...)
@@ -59,12 +56,7 @@ void reportProblem(const char *format, ...)
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    logfile = std::fopen(kWarningLog, "a");
-    if (logfile) {
-        std::fprintf(logfile, "%% Warning: %s\n", text);
-        std::fclose(logfile);
-        logfile = nullptr;
-    }
+    runlog::append(kWarningLog, "% Warning: ", "%s\n", text);
     std::printf("Problem: %s\n", text);
     std::fflush(stdout);
 }
@@ -72,8 +64,7 @@ void reportProblem(const char *format, ...)
 void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
                     double epsC, double epsA)
 {
-    logfile = std::fopen(kRunLog, "w");
-    if (!logfile) return;
+    runlog::create(kRunLog);
     const std::time_t now = std::time(nullptr);
     writeRule(logfile);
     std::fprintf(logfile, "%%    Computation of the AFS, Version: 1.0     %%\n");
@@ -98,17 +89,15 @@ void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double 
                  boundprec, 0.001, feasibility::bound(fprec));
     std::fprintf(logfile, "%%%% maximal number of funcalls:  %d\n%%%% selected number of rays:     %d\n",
                  maxfcn, rays);
-    std::fclose(logfile);
-    logfile = nullptr;
+    runlog::close();
 }
 
-bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt)
+void writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt)
 {
     const double pi = 3.14159265358979323846;
     const int base = P.m1 * P.m2;
 
-    tempfile = std::fopen(kResultFile, "w");
-    if (!tempfile) return false;
+    tempfile = runlog::openOutput(kResultFile, "w");
     FILE *f = tempfile;
     std::fprintf(f, "%d %d %d %d %d %d %d %d %d\n", P.m1, P.m2, cnt.calls, cnt.successes, cnt.bisections,
                  sr.cls[0], sr.cls[1], sr.cls[2], sr.cls[3]);
@@ -126,11 +115,9 @@ bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData 
         }
     }
     for (int r = 0; r < base + kStartRays; ++r) writeRayLine(f, tab, r, r >= base);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    runlog::closeOutput(tempfile, kResultFile);
 
-    friendfile = std::fopen(kFriendFile, "w");
-    if (!friendfile) return false;
+    friendfile = runlog::openOutput(kFriendFile, "w");
     f = friendfile;
     for (int j = 0; j < kStartRays; ++j) {
         if (sr.cls[j] == 3) {
@@ -146,19 +133,7 @@ bool writeResults(const rayProblem &P, const rayTables &tab, const startRayData 
         writeFriendValues(f, tab.outerFriends[r]);
         std::fprintf(f, "\n");
     }
-    std::fclose(friendfile);
-    friendfile = nullptr;
-    return true;
-}
-
-bool writeTiming(double seconds)
-{
-    tempfileT = std::fopen(kTimeFile, "w");
-    if (!tempfileT) return false;
-    std::fprintf(tempfileT, "%d\n%f", 1, seconds);
-    std::fclose(tempfileT);
-    tempfileT = nullptr;
-    return true;
+    runlog::closeOutput(friendfile, kFriendFile);
 }
 
 }  // namespace afsray

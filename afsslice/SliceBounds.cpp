@@ -49,8 +49,7 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
     for (int g = 0; g < nseg; ++g)
         walkPiece(g, nOut, innerEdges, outerEdges, crossings, outerPolygon, innerPolygon,
                   [](const double *P) { writeSpacePoint(tempfile, P); });
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, sliceFiles.resultFile);
 }
 
 void crossingInSpace(const crossingSet &c, int i, Matrix outerSpace, int nOut, double P[3])
@@ -69,8 +68,9 @@ int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree
     const int j = c.size();
 
     if (j < 6 && openRunLog(sliceFiles)) {
-        std::fprintf(logfile, "%%%% Warning: The number of intersection points (%d) is less than 6:\n%%%%",
-                     j);
+        writeLogPrefix(logfile, sliceFiles);
+        std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n", j);
+        writeLogPrefix(logfile, sliceFiles);
         for (int i = 0; i < j; ++i) {
             double P[3];
             crossingInSpace(c, i, outerSpace, nOut, P);

@@ -14,6 +14,8 @@
 #include "SliceBounds.h"
 #include "SliceIsGood.h"
 #include "einlesen.h"
+#include "inputchecks.h"
+#include "runlog.h"
 
 namespace afsslice {
 
@@ -23,6 +25,9 @@ void einlesenMAT(int k, int n, int s, Matrix L, Matrix R, Vector plane, int mode
     getMatrix("wrap/L.txt", k, s, L);
     getMatrix("wrap/R.txt", s, n, R);
     getVector("wrap/PLA.txt", 4, plane);
+    inputchecks::requireFinite("wrap/L.txt", L, k, s);
+    inputchecks::requireFinite("wrap/R.txt", R, s, n);
+    inputchecks::requireFinite("wrap/PLA.txt", plane, 4);
 }
 
 namespace {
@@ -41,12 +46,9 @@ void logText(const std::string &text)
 // program ends with status 1.
 int cancelRun(const std::string &lines)
 {
-    logfile = std::fopen(sliceFiles.runLog, "w");
-    if (logfile) {
-        std::fputs(lines.c_str(), logfile);
-        std::fclose(logfile);
-        logfile = nullptr;
-    }
+    runlog::create(sliceFiles.runLog);
+    std::fputs(lines.c_str(), logfile);
+    runlog::close();
     return 1;
 }
 
@@ -66,17 +68,16 @@ void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls
                     double stopcrit, double boundprec, double negC, double negA, const double *plane,
                     const int *cfg, const double *T0out, const double *T0inn)
 {
-    logfile = std::fopen(sliceFiles.runLog, "w");
-    if (!logfile) return;
-    writeRunHeader(logfile, sliceFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec,
-                   negC, negA);
-    std::fprintf(logfile,
-                 "%%%% plane:  %ex + %ey + %ez = %e\n%%%% planeconfiguration: %d %d %d\n%%%% "
-                 "T0out: (%e %e), T0inn: (%e %e), \n",
-                 plane[0], plane[1], plane[2], plane[3], cfg[0], cfg[1], cfg[2], T0out[0], T0out[1], T0inn[0],
-                 T0inn[1]);
-    std::fclose(logfile);
-    logfile = nullptr;
+    FILE *f = runlog::create(sliceFiles.runLog);
+    writeRunHeader(f, sliceFiles, mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC,
+                   negA);
+    writeLogPrefix(f, sliceFiles);
+    std::fprintf(f, " plane:  %ex + %ey + %ez = %e\n", plane[0], plane[1], plane[2], plane[3]);
+    writeLogPrefix(f, sliceFiles);
+    std::fprintf(f, " planeconfiguration: %d %d %d\n", cfg[0], cfg[1], cfg[2]);
+    writeLogPrefix(f, sliceFiles);
+    std::fprintf(f, " T0out: (%e %e), T0inn: (%e %e), \n", T0out[0], T0out[1], T0inn[0], T0inn[1]);
+    runlog::close();
 }
 
 // Writes rows 0 .. count of the polygon in space to path (nothing for a
@@ -85,8 +86,7 @@ void writePointFile(const char *path, Matrix polygon, int count, const int *cfg,
 {
     tempfile = openOutputFile(path);
     writeSpaceRows(tempfile, polygon, count, cfg, plane);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, path);
 }
 
 // Copy of the closed polygon rows 0 .. count in free coordinates and in
@@ -177,7 +177,7 @@ void mode3(sliceRun &r)
         PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, -1, 1, runFlag,
                   sliceFiles);
     } else if (noIntersection == 1) {
-        logText("%% Warning: There are no intersections between inner- and outer-bounds.\n");
+        appendRunLog(sliceFiles, " Warning: There are no intersections between inner- and outer-bounds.\n");
         PRINTDREI(nOut, nInn, none, none, noPoints, outer.free, inner.free, fc, bis, 0, 1, runFlag,
                   sliceFiles);
     } else {
@@ -207,8 +207,7 @@ void mode4(sliceRun &r)
     tempfile = openOutputFile(sliceFiles.resultFile);
     std::fprintf(tempfile, "%d %d %d\n", 1, endFlag, r.counters.funcalls);
     writeSpaceRows(tempfile, V, count, r.cfg(), r.plane);
-    std::fclose(tempfile);
-    tempfile = nullptr;
+    closeOutputFile(tempfile, sliceFiles.resultFile);
 }
 
 }  // namespace
@@ -259,11 +258,15 @@ int run(int argc, char **argv)
     const double givenCoefficient = (negligible >= 0) ? plane[negligible] : 0.0;
     if (negligible >= 0) plane[negligible] = 0.0;
     if (!planeConfiguration(plane, uiparm + kFirstFree)) {
-        status = cancelRun(formatted("%%%% Warning: The plane %ex + %ey + %ez = %e is not valid.\n", plane[0],
-                                     plane[1], plane[2], plane[3]));
+        status = cancelRun(formatted("%s Warning: The plane %ex + %ey + %ez = %e is not valid.\n",
+                                     sliceFiles.logPrefix, plane[0], plane[1], plane[2], plane[3]));
     } else {
         reduceToFree(uiparm + kFirstFree, T0out);
         reduceToFree(uiparm + kFirstFree, T0inn);
+        // The outer bound starts from T0out, the inner bound and mode 4 from
+        // T0inn, each in its two free coordinates.
+        if (mode != 4) inputchecks::requireFinite("wrap/T0out.txt", T0out, 2);
+        if (mode != 1) inputchecks::requireFinite("wrap/T0inn.txt", T0inn, 2);
         ::packFactors(k, n, s, L, R, urparm);
         urparm[J + kNegC] = negC;
         urparm[J + kNegA] = negA;
@@ -273,14 +276,17 @@ int run(int argc, char **argv)
         writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA, plane,
                        uiparm + kFirstFree, T0out, T0inn);
         if (edgesRead <= 2)
-            logText(formatted("%%%% Warning: Value for max edges is set from %d to 3.\n", edgesRead));
+            appendRunLog(sliceFiles, " Warning: Value for max edges is set from %d to 3.\n", edgesRead);
         if (negligible >= 0)
-            logText(formatted(
-                "%%%% Warning: The coefficient %e of %c is negligible beside the largest one and is "
-                "taken as 0.\n",
-                givenCoefficient, "xyz"[negligible]));
+            appendRunLog(
+                sliceFiles,
+                " Warning: The coefficient %e of %c is negligible beside the largest one and is taken as "
+                "0.\n",
+                givenCoefficient, "xyz"[negligible]);
 
         getMatrix("wrap/InitTPLA.txt", s, s, T);
+        // Rows 1 to 3 give the start unknowns; row 0 and the ones are not used.
+        for (int i = 1; i < s; ++i) inputchecks::requireFinite("wrap/InitTPLA.txt", T[i] + 1, s - 1);
         for (int c = 1, m = 0; c < s; ++c)
             for (int i = 1; i < s; ++i) t[m++] = T[i][c];
 

@@ -14,14 +14,14 @@ namespace afsslice {
 const programFiles sliceFiles = {
     "wrap/allgPLA.txt",
     "wrap/Slicecomputation.log",
-    "%%%%",
+    "%%",
     "wrap/AFSslice.txt",
 };
 
 const programFiles sliceMode4Files = {
     "wrap/allgPLA.txt",
     "wrap/Slicecomputation.log",
-    "%%",
+    "%",
     "wrap/AFSslice.txt",
 };
 

@@ -7,26 +7,27 @@
 
 namespace runlog {
 
-namespace {
-
-// Closes `logfile` and resets it; true when everything written reached the file.
-bool closeLog()
+FILE *open(const char *path)
 {
+    logfile = std::fopen(path, "a");
+    return logfile;
+}
+
+bool close()
+{
+    if (!logfile) return false;
     const bool written = std::ferror(logfile) == 0;
     const bool closed = std::fclose(logfile) == 0;
     logfile = nullptr;
     return written && closed;
 }
 
-}  // namespace
-
 bool vappend(const char *path, const char *prefix, const char *format, va_list args)
 {
-    logfile = std::fopen(path, "a");
-    if (!logfile) return false;
+    if (!open(path)) return false;
     if (prefix) std::fputs(prefix, logfile);
     std::vfprintf(logfile, format, args);
-    return closeLog();
+    return close();
 }
 
 bool append(const char *path, const char *prefix, const char *format, ...)
@@ -53,18 +54,23 @@ FILE *create(const char *path)
     return logfile;
 }
 
-void fail(const char *path, const char *format, ...)
+void vfail(const char *path, const char *format, va_list args)
 {
-    va_list args, copy;
-    va_start(args, format);
+    va_list copy;
     va_copy(copy, args);
     if (!vappend(path, nullptr, format, args)) {
         std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
         std::vfprintf(stderr, format, copy);
     }
     va_end(copy);
-    va_end(args);
     std::exit(1);
+}
+
+void fail(const char *path, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfail(path, format, args);
 }
 
 void failMissingFile(const char *file, const char *logPath)

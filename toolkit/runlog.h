@@ -33,6 +33,13 @@ bool vappend(const char *path, const char *prefix, const char *format, va_list a
 // Appends text as it stands to the log at path.
 bool appendText(const char *path, const char *text);
 
+// For an entry written in several pieces: opens the log at path for
+// appending through `logfile` (null when it cannot be opened, nothing is
+// reported); close() closes it again and resets `logfile`, true when
+// everything written reached the file.
+FILE *open(const char *path);
+bool close();
+
 // Creates (empties) the log at path through `logfile` and returns the open
 // handle; a log that cannot be created is said on standard error and ends
 // the run with status 1.
@@ -43,6 +50,7 @@ FILE *create(const char *path);
 // or other prefix and its line end). When the log cannot be written the
 // text goes to standard error instead.
 [[noreturn]] void fail(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void vfail(const char *path, const char *format, va_list args);
 
 // The warning of a missing input file: "% Warning: There is no file: <path>."
 // in the log at logPath, then status 1.

@@ -432,16 +432,16 @@ TEST(InputChecks, LockModeStoredFiles)
 
 TEST(LockMode, ValuesAreTakenAsTheyAre)
 {
-    // Lock mode compares no counts with each other and no value with
-    // anything: counts that fall back and values that are no numbers leave
-    // it running on what the files hold.
+    // Lock mode compares no counts with each other and checks none of the
+    // stored results of the earlier run: counts that fall back and stored
+    // values that are no numbers leave it running on what the files hold.
+    // (Polygons and lock points that are no numbers are refused; see the
+    // bad-input table.)
     const struct {
         const char *name, *file, *content;
     } cases[] = {
         {"decreasing counts", "AFScomp.txt", "2 2\n1 4\n"},
         {"a boundary point that is no number", "AFS.txt", "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n"},
-        {"a lock point that is no number", "LockMode.txt", "nan 1\n0 0\n"},
-        {"an inner vertex that is no number", "IP.txt", "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n"},
     };
     for (const auto &c : cases) {
         Session run;

@@ -15,7 +15,7 @@ using namespace polyfix;
 
 namespace {
 
-const programFiles testFiles = {"wrap/allg.txt", "wrap/AFScomputation.log", "%%", "wrap/AFS.txt"};
+const programFiles testFiles = {"wrap/allg.txt", "wrap/AFScomputation.log", "%", "wrap/AFS.txt"};
 
 Matrix closedCopy(const std::vector<Pt> &p)
 {

@@ -738,7 +738,7 @@ TEST(ResultFiles, LayoutOfAFSAndFriends)
     cnt.calls = 11;
     cnt.successes = 7;
     cnt.bisections = 3;
-    ASSERT_TRUE(writeResults(cp.P, tab, sr, cnt));
+    writeResults(cp.P, tab, sr, cnt);  // a file it cannot write ends the process
 
     const auto afs = fileLines(cwd.path(kResultFile));
     ASSERT_EQ(afs.size(), 6u + 2u + 4u);
