@@ -71,7 +71,6 @@ enum class timingFormat { noFinalNewline, finalNewline };
 
 // Writes the timing record (the number 1 and the processor seconds) to path,
 // through openOutput and closeOutput.
-void writeTiming(const char *path, double seconds, timingFormat format,
-                 const char *logPath = kWarningLog);
+void writeTiming(const char *path, double seconds, timingFormat format, const char *logPath = kWarningLog);
 
 }  // namespace runlog

@@ -1,0 +1,223 @@
+// afsslice end to end on bad input: values that are not finite numbers in
+// what a mode uses, and result files or a run log that cannot be written.
+// Each ends with status 1 and a warning, and leaves the results and the
+// timing record of an earlier run as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bad_input_table.h"
+#include "slice_model.h"
+
+using namespace slicetest;
+
+namespace {
+
+const char *kWarnings = "wrap/AFScomputation.log";
+const char *kLog = "wrap/Slicecomputation.log";
+const char *kTim = "wrap/timPLA.txt";
+const char *kResult = "wrap/AFSslice.txt";
+const char *kOuter = "wrap/PunkteOut.txt";
+
+// The four-component model, a plane through the true point of component 1
+// and the origin (z is its dependent coordinate), that point as the start
+// of the outer bound and the origin as the start of the inner bound.
+void sliceProblem(const e2e::WorkFolder &w)
+{
+    const Model m = makeModel();
+    const double x0 = m.T[0][1], y0 = m.T[0][2], z0 = m.T[0][3];
+    w.write("wrap/allgPLA.txt",
+            std::to_string(m.k) + " " + std::to_string(m.n) + " 4 8 300 1e-10 1e-3 1e-3 -1e-12 -1e-12\n");
+    w.write("wrap/L.txt", text(m.L));
+    w.write("wrap/R.txt", text(m.R));
+    w.write("wrap/InitTPLA.txt", text(m.T));
+    w.write("wrap/PLA.txt", text(std::vector<double>{0.2, 0.3, -(0.2 * x0 + 0.3 * y0) / z0, 0.0}));
+    w.write("wrap/T0out.txt", text(std::vector<double>{x0, y0, z0}));
+    w.write("wrap/T0inn.txt", "0 0 0\n");
+}
+
+std::string notFinite(const char *file)
+{
+    return std::string("% Warning: The file ") + file + " holds a value that is not a finite number.\n";
+}
+
+std::string notWritable(const char *file)
+{
+    return std::string("% Warning: The file ") + file + " cannot be written.\n";
+}
+
+std::string withNan(const Mat &M, std::size_t row, std::size_t col)
+{
+    Mat c = M;
+    c[row][col] = NAN;
+    return text(c);
+}
+
+}  // namespace
+
+TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
+{
+    const Model m = makeModel();
+    const std::string cannotCreate = "The run log wrap/Slicecomputation.log cannot be created.";
+    const badinput::Row rows[] = {
+        // Values that are not finite numbers in what the mode uses; the run
+        // log is not created.
+        {"L",
+         {"4"},
+         {{"wrap/L.txt", withNan(m.L, 3, 2)}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/L.txt")},
+         {kResult, kTim},
+         {kLog}},
+        {"R",
+         {"4"},
+         {{"wrap/R.txt", withNan(m.R, 1, 7)}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/R.txt")},
+         {kResult, kTim},
+         {kLog}},
+        {"the plane",
+         {"4"},
+         {{"wrap/PLA.txt", "0.2 0.3 inf 0\n"}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/PLA.txt")},
+         {kResult, kTim},
+         {kLog}},
+        {"T0out, mode 1",
+         {"1"},
+         {{"wrap/T0out.txt", "nan 0 0\n"}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/T0out.txt")},
+         {kOuter, kTim},
+         {kLog}},
+        {"T0inn, mode 4",
+         {"4"},
+         {{"wrap/T0inn.txt", "0 -inf 0\n"}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/T0inn.txt")},
+         {kResult, kTim},
+         {kLog}},
+        {"T0inn, mode 3",
+         {"3"},
+         {{"wrap/T0inn.txt", "nan 0 0\n"}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/T0inn.txt")},
+         {kResult, kOuter, kTim},
+         {kLog}},
+        {"a start unknown of InitTPLA",
+         {"4"},
+         {{"wrap/InitTPLA.txt", withNan(m.T, 2, 3)}},
+         {},
+         {},
+         1,
+         kWarnings,
+         {notFinite("wrap/InitTPLA.txt")},
+         {kResult, kTim},
+         {}},
+        // Values no computation of the mode uses are not checked.
+        {"T0inn, mode 1",
+         {"1"},
+         {{"wrap/T0inn.txt", "nan nan nan\n"}},
+         {},
+         {},
+         0,
+         kWarnings,
+         {},
+         {kOuter, kTim},
+         {}},
+        {"T0out, mode 4",
+         {"4"},
+         {{"wrap/T0out.txt", "nan nan nan\n"}},
+         {},
+         {},
+         0,
+         kWarnings,
+         {},
+         {kResult, kTim},
+         {}},
+        {"the dependent coordinate of T0out",
+         {"1"},
+         {{"wrap/T0out.txt", text(std::vector<double>{m.T[0][1], m.T[0][2], NAN})}},
+         {},
+         {},
+         0,
+         kWarnings,
+         {},
+         {kOuter, kTim},
+         {}},
+        {"row 0 of InitTPLA",
+         {"4"},
+         {{"wrap/InitTPLA.txt", withNan(m.T, 0, 2)}},
+         {},
+         {},
+         0,
+         kWarnings,
+         {},
+         {kResult, kTim},
+         {}},
+        // Result files that cannot be created or written.
+        {"mode 1, PunkteOut.txt",
+         {"1"},
+         {},
+         {kOuter},
+         {},
+         1,
+         kWarnings,
+         {notWritable("wrap/PunkteOut.txt")},
+         {kTim},
+         {}},
+        {"mode 3, PunkteInn.txt on a full device",
+         {"3"},
+         {},
+         {},
+         {"wrap/PunkteInn.txt"},
+         1,
+         kWarnings,
+         {notWritable("wrap/PunkteInn.txt")},
+         {kResult, kTim},
+         {}},
+        {"mode 4, AFSslice.txt",
+         {"4"},
+         {},
+         {kResult},
+         {},
+         1,
+         kWarnings,
+         {notWritable("wrap/AFSslice.txt")},
+         {kTim},
+         {}},
+        {"mode 4, timPLA.txt", {"4"}, {}, {kTim}, {}, 1, kWarnings, {notWritable("wrap/timPLA.txt")}, {}, {}},
+        // A run log that cannot be created: said on standard error, also
+        // when the run is refused for its parameters.
+        {"run log", {"4"}, {}, {kLog}, {}, 1, "", {cannotCreate}, {kResult, kTim}, {}},
+        {"run log of a refused run",
+         {"4"},
+         {{"wrap/allgPLA.txt", "0 32 4\n"}},
+         {kLog},
+         {},
+         1,
+         "",
+         {cannotCreate},
+         {kResult, kTim},
+         {}},
+    };
+    for (const auto &row : rows) badinput::check("afsslice", row, sliceProblem);
+}
