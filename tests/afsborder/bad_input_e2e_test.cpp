@@ -11,6 +11,9 @@
 
 namespace {
 
+using badinput::notFinite;
+using badinput::notWritable;
+
 const char *kWarnings = "wrap/AFScomputation.log";
 const std::string kDir = "subfcnsBKP/wrap/";
 
@@ -37,132 +40,67 @@ void lockProblem(const e2e::WorkFolder &w)
     w.write(kDir + "AFScomp.txt", "2 2\n4 4\n");
 }
 
-std::string notFinite(const std::string &name)
-{
-    return "% Warning: The file " + kDir + name + " holds a value that is not a finite number.\n";
-}
-
-std::string notWritable(const std::string &name)
-{
-    return "% Warning: The file " + kDir + name + " cannot be written.\n";
-}
-
 }  // namespace
 
 TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
 {
+    using badinput::Row;
     const std::string IP = kDir + "IP.txt", FP = kDir + "FP.txt", lock = kDir + "LockMode.txt";
-    const std::string AFS = kDir + "AFS.txt", INON = kDir + "INON.txt", locked = kDir + "AFSLock.txt",
-                      lockComp = kDir + "AFSLockcomp.txt";
-    const badinput::Row secantRows[] = {
-        {"IP",
-         {},
-         {{IP, "0.3 0.1\nnan 0\n0 0.3\n-0.3 0\n0 -0.3\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("IP.txt")},
-         {AFS, INON},
-         {}},
-        {"FP",
-         {},
-         {{FP, "2 0\n0 2\n-2 0\n0 -2\n1 inf\n1 1\n-1 1\n-1 -1\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("FP.txt")},
-         {AFS, INON},
-         {}},
-        {"T0 is not used",
-         {},
-         {{kDir + "T0.txt", "nan nan\nnan nan\nnan nan\n"}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {AFS, INON},
-         {}},
-        {"the second lock point is not used",
-         {},
-         {{lock, "0 0\nnan inf\n"}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {AFS, INON},
-         {}},
-        {"AFS.txt", {}, {}, {AFS}, {}, 1, kWarnings, {notWritable("AFS.txt")}, {}, {}},
-        {"INON.txt on a full device", {}, {}, {}, {INON}, 1, kWarnings, {notWritable("INON.txt")}, {}, {}},
-        {"act.txt", {}, {}, {kDir + "act.txt"}, {}, 1, kWarnings, {notWritable("act.txt")}, {AFS, INON}, {}},
+    const std::string AFS = kDir + "AFS.txt", INON = kDir + "INON.txt";
+    const std::string locked = kDir + "AFSLock.txt", lockComp = kDir + "AFSLockcomp.txt";
+    const std::string badFP = "2 0\n0 2\n-2 0\n0 -2\n1 inf\n1 1\n-1 1\n-1 -1\n";
+    const Row secantRows[] = {
+        Row("IP", {})
+            .with(IP, "0.3 0.1\nnan 0\n0 0.3\n-0.3 0\n0 -0.3\n")
+            .warns(kWarnings, {notFinite(kDir + "IP.txt")})
+            .keeps({AFS, INON}),
+        Row("FP", {}).with(FP, badFP).warns(kWarnings, {notFinite(kDir + "FP.txt")}).keeps({AFS, INON}),
+        Row("T0 is not used", {})
+            .with(kDir + "T0.txt", "nan nan\nnan nan\nnan nan\n")
+            .succeeds()
+            .keeps({AFS, INON}),
+        Row("the second lock point is not used", {})
+            .with(lock, "0 0\nnan inf\n")
+            .succeeds()
+            .keeps({AFS, INON}),
+        Row("AFS.txt", {}).folderAt(AFS).warns(kWarnings, {notWritable(kDir + "AFS.txt")}),
+        Row("INON.txt on a full device", {})
+            .fullDeviceAt(INON)
+            .warns(kWarnings, {notWritable(kDir + "INON.txt")}),
+        Row("act.txt", {})
+            .folderAt(kDir + "act.txt")
+            .warns(kWarnings, {notWritable(kDir + "act.txt")})
+            .keeps({AFS, INON}),
     };
     for (const auto &row : secantRows) badinput::check("afsborder", row, secantProblem, "subfcnsBKP/wrap");
 
-    const badinput::Row lockRows[] = {
-        {"the lock point",
-         {},
-         {{lock, "nan 1\n0 0\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("LockMode.txt")},
-         {locked, lockComp},
-         {}},
-        {"the second lock point",
-         {},
-         {{lock, "0 1\n0.5 inf\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("LockMode.txt")},
-         {locked, lockComp},
-         {}},
-        {"IP",
-         {},
-         {{IP, "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("IP.txt")},
-         {locked, lockComp},
-         {}},
-        {"FP",
-         {},
-         {{FP, "2 0\n0 2\n-2 0\n0 -2\n1 nan\n1 1\n-1 1\n-1 -1\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("FP.txt")},
-         {locked, lockComp},
-         {}},
-        {"stored results are taken as they are",
-         {},
-         {{kDir + "AFS.txt", "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n"}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {lockComp},
-         {}},
-        {"AFSLockcomp.txt", {}, {}, {lockComp}, {}, 1, kWarnings, {notWritable("AFSLockcomp.txt")}, {}, {}},
-        {"AFSLock.txt on a full device",
-         {},
-         {},
-         {},
-         {locked},
-         1,
-         kWarnings,
-         {notWritable("AFSLock.txt")},
-         {},
-         {}},
+    const Row lockRows[] = {
+        Row("the lock point", {})
+            .with(lock, "nan 1\n0 0\n")
+            .warns(kWarnings, {notFinite(kDir + "LockMode.txt")})
+            .keeps({locked, lockComp}),
+        Row("the second lock point", {})
+            .with(lock, "0 1\n0.5 inf\n")
+            .warns(kWarnings, {notFinite(kDir + "LockMode.txt")})
+            .keeps({locked, lockComp}),
+        Row("IP", {})
+            .with(IP, "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n")
+            .warns(kWarnings, {notFinite(kDir + "IP.txt")})
+            .keeps({locked, lockComp}),
+        Row("FP", {})
+            .with(FP, badFP)
+            .warns(kWarnings, {notFinite(kDir + "FP.txt")})
+            .keeps({locked, lockComp}),
+        Row("stored results are taken as they are", {})
+            .with(AFS, "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n")
+            .succeeds()
+            .keeps({lockComp}),
+        Row("AFSLockcomp.txt", {})
+            .folderAt(lockComp)
+            .warns(kWarnings, {notWritable(kDir + "AFSLockcomp.txt")}),
+        Row("AFSLock.txt on a full device", {})
+            .fullDeviceAt(locked)
+            .warns(kWarnings, {notWritable(kDir + "AFSLock.txt")}),
     };
     for (const auto &row : lockRows) badinput::check("afsborder", row, lockProblem, "subfcnsBKP/wrap");
 }

@@ -7,6 +7,9 @@
 
 namespace {
 
+using badinput::notFinite;
+using badinput::notWritable;
+
 const char *kLog = "wrap/AFScomputation.log";
 const char *kTim = "wrap/tim.txt";
 
@@ -22,16 +25,6 @@ void smallProblem(const e2e::WorkFolder &w)
             e2e::matrixText({{m.T[0][1], m.T[0][2]}, {m.T[1][1], m.T[1][2]}, {m.T[2][1], m.T[2][2]}}));
 }
 
-std::string notFinite(const char *file)
-{
-    return std::string("% Warning: The file ") + file + " holds a value that is not a finite number.\n";
-}
-
-std::string notWritable(const char *file)
-{
-    return std::string("% Warning: The file ") + file + " cannot be written.\n";
-}
-
 const std::string kMode0 = "3 3 3 3\n";
 // A row 0 of T that no mode but 4, 5 and 8 uses, and a used entry in row 1.
 const std::string kInitTRow0 =
@@ -42,267 +35,131 @@ const std::string kInitTCol0 = "nan 0.90280824997289 -0.357357744209953\n1 -0.04
                                "0.559997921276398\n1 -0.79463328246843 -0.505348110942581\n";
 const std::string kInitTCol1 = "1 nan -0.357357744209953\n1 -0.044191414380984 0.559997921276398\n1 "
                                "-0.79463328246843 -0.505348110942581\n";
+// A two-component problem.
 const std::string kTwoComponents = "3 3 2 10 300\n";
+const std::string kTwoL = "1 0\n1 1\n1 0.5\n";
+const std::string kTwoR = "1 1 1\n0.2 -0.3 0.1\n";
 
 }  // namespace
 
 TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
 {
+    using badinput::Row;
     const std::string NMF = "wrap/InitNMF.txt", AFS = "wrap/AFS.txt", out = "wrap/PunkteOut.txt";
-    const badinput::Row rows[] = {
+    const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
+    const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
+    const std::string cannotCreate = "The run log wrap/AFScomputation.log cannot be created.";
+    const Row rows[] = {
         // Sizes: every one bounded before a product is formed (no allocation).
-        {"mode 0, s = INT_MAX",
-         {"0"},
-         {{"wrap/allg.txt", "12 20 3 2147483647\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {"No start factorisation", "s = 2147483647"},
-         {NMF, kTim},
-         {}},
-        {"mode 0, every size INT_MAX",
-         {"0"},
-         {{"wrap/allg.txt", "2147483647 2147483647 2147483647 2147483647\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {"No start factorisation", "k = 2147483647"},
-         {NMF, kTim},
-         {}},
-        {"mode 0, sizes in range whose arrays are too large",
-         {"0"},
-         {{"wrap/allg.txt", "10000000 10000000 100 100\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {"No start factorisation"},
-         {NMF, kTim},
-         {}},
+        Row("mode 0, s = INT_MAX", {"0"})
+            .with(allg, "12 20 3 2147483647\n")
+            .warns(kLog, {"No start factorisation", "s = 2147483647"})
+            .keeps({NMF, kTim}),
+        Row("mode 0, every size INT_MAX", {"0"})
+            .with(allg, "2147483647 2147483647 2147483647 2147483647\n")
+            .warns(kLog, {"No start factorisation", "k = 2147483647"})
+            .keeps({NMF, kTim}),
+        Row("mode 0, sizes in range whose arrays are too large", {"0"})
+            .with(allg, "10000000 10000000 100 100\n")
+            .warns(kLog, {"No start factorisation"})
+            .keeps({NMF, kTim}),
         // Values that are not finite numbers in what the computation uses.
-        {"mode 0, L",
-         {"0"},
-         {{"wrap/allg.txt", kMode0}, {"wrap/L.txt", "1 0 0\n1 nan 0\n1 0 1\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/L.txt")},
-         {NMF, kTim},
-         {}},
-        {"mode 0, T0",
-         {"0"},
-         {{"wrap/allg.txt", kMode0}, {"wrap/T0.txt", "0 0\n-inf 0\n0 0\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/T0.txt")},
-         {NMF, kTim},
-         {}},
-        {"mode 1, R",
-         {"1"},
-         {{"wrap/R.txt", "1 1 1\n0 nan 0\n0 0 1\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/R.txt")},
-         {out, kTim},
-         {}},
-        {"mode 1, a start entry of T",
-         {"1"},
-         {{"wrap/InitT.txt", kInitTRow1}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/InitT.txt")},
-         {out, kTim},
-         {}},
-        {"mode 4, a start point",
-         {"4"},
-         {{"wrap/InitT.txt", kInitTCol1}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/InitT.txt")},
-         {AFS, kTim},
-         {}},
-        {"mode 5, FixPoint1",
-         {"5"},
-         {{"wrap/FixPoint1.txt", "nan 0\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/FixPoint1.txt")},
-         {"wrap/AFSLock1.txt", kTim},
-         {}},
-        {"mode 8, FixPoint2",
-         {"8"},
-         {{"wrap/FixPoint2.txt", "0 inf\n"}},
-         {},
-         {},
-         1,
-         kLog,
-         {notFinite("wrap/FixPoint2.txt")},
-         {"wrap/AFSLock2.txt", kTim},
-         {}},
+        Row("mode 0, L", {"0"})
+            .with(allg, kMode0)
+            .with("wrap/L.txt", "1 0 0\n1 nan 0\n1 0 1\n")
+            .warns(kLog, {notFinite("wrap/L.txt")})
+            .keeps({NMF, kTim}),
+        Row("mode 0, T0", {"0"})
+            .with(allg, kMode0)
+            .with("wrap/T0.txt", "0 0\n-inf 0\n0 0\n")
+            .warns(kLog, {notFinite("wrap/T0.txt")})
+            .keeps({NMF, kTim}),
+        Row("mode 1, R", {"1"})
+            .with("wrap/R.txt", "1 1 1\n0 nan 0\n0 0 1\n")
+            .warns(kLog, {notFinite("wrap/R.txt")})
+            .keeps({out, kTim}),
+        Row("mode 1, a start entry of T", {"1"})
+            .with(initT, kInitTRow1)
+            .warns(kLog, {notFinite("wrap/InitT.txt")})
+            .keeps({out, kTim}),
+        Row("mode 4, a start point", {"4"})
+            .with(initT, kInitTCol1)
+            .warns(kLog, {notFinite("wrap/InitT.txt")})
+            .keeps({AFS, kTim}),
+        Row("mode 5, FixPoint1", {"5"})
+            .with("wrap/FixPoint1.txt", "nan 0\n")
+            .warns(kLog, {notFinite("wrap/FixPoint1.txt")})
+            .keeps({lock1, kTim}),
+        Row("mode 8, FixPoint2", {"8"})
+            .with("wrap/FixPoint2.txt", "0 inf\n")
+            .warns(kLog, {notFinite("wrap/FixPoint2.txt")})
+            .keeps({lock2, kTim}),
         // Values no computation of the mode uses are not checked.
-        {"mode 1, row 0 of T", {"1"}, {{"wrap/InitT.txt", kInitTRow0}}, {}, {}, 0, kLog, {}, {out, kTim}, {}},
-        {"mode 4, column 0 of T",
-         {"4"},
-         {{"wrap/InitT.txt", kInitTCol0}},
-         {},
-         {},
-         0,
-         kLog,
-         {},
-         {AFS, kTim},
-         {}},
-        {"mode -1, T",
-         {"-1"},
-         {{"wrap/allg.txt", kTwoComponents},
-          {"wrap/L.txt", "1 0\n1 1\n1 0.5\n"},
-          {"wrap/R.txt", "1 1 1\n0.2 -0.3 0.1\n"},
-          {"wrap/InitT.txt", "nan nan\nnan nan\n"}},
-         {},
-         {},
-         0,
-         kLog,
-         {},
-         {AFS, kTim},
-         {}},
-        {"mode 5 with two components computes nothing",
-         {"5"},
-         {{"wrap/allg.txt", kTwoComponents}, {"wrap/L.txt", "nan nan\nnan nan\nnan nan\n"}},
-         {},
-         {},
-         0,
-         kLog,
-         {"Nothing is computed"},
-         {kTim},
-         {}},
+        Row("mode 1, row 0 of T", {"1"}).with(initT, kInitTRow0).succeeds().keeps({out, kTim}),
+        Row("mode 4, column 0 of T", {"4"}).with(initT, kInitTCol0).succeeds().keeps({AFS, kTim}),
+        Row("mode -1, T", {"-1"})
+            .with(allg, kTwoComponents)
+            .with("wrap/L.txt", kTwoL)
+            .with("wrap/R.txt", kTwoR)
+            .with(initT, "nan nan\nnan nan\n")
+            .succeeds()
+            .keeps({AFS, kTim}),
+        Row("mode 5 with two components computes nothing", {"5"})
+            .with(allg, kTwoComponents)
+            .with("wrap/L.txt", "nan nan\nnan nan\nnan nan\n")
+            .succeeds()
+            .warns(kLog, {"Nothing is computed"})
+            .keeps({kTim}),
         // Result files that cannot be created or written.
-        {"mode 0, InitNMF.txt",
-         {"0"},
-         {{"wrap/allg.txt", kMode0}},
-         {NMF},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/InitNMF.txt")},
-         {kTim},
-         {}},
-        {"mode 0, a full device",
-         {"0"},
-         {{"wrap/allg.txt", kMode0}},
-         {},
-         {NMF},
-         1,
-         kLog,
-         {notWritable("wrap/InitNMF.txt")},
-         {kTim},
-         {}},
-        {"mode -1, AFS.txt",
-         {"-1"},
-         {{"wrap/allg.txt", kTwoComponents},
-          {"wrap/L.txt", "1 0\n1 1\n1 0.5\n"},
-          {"wrap/R.txt", "1 1 1\n0.2 -0.3 0.1\n"}},
-         {AFS},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/AFS.txt")},
-         {kTim},
-         {}},
-        {"mode 1, PunkteOut.txt",
-         {"1"},
-         {},
-         {out},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/PunkteOut.txt")},
-         {"wrap/GewinnOut.txt", kTim},
-         {}},
-        {"mode 2, GewinnInn.txt",
-         {"2"},
-         {},
-         {"wrap/GewinnInn.txt"},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/GewinnInn.txt")},
-         {"wrap/FunCallsInn.txt", kTim},
-         {}},
-        {"mode 3, AFS.txt", {"3"}, {}, {}, {AFS}, 1, kLog, {notWritable("wrap/AFS.txt")}, {kTim}, {}},
-        {"mode 4, AFScor2.txt",
-         {"4"},
-         {},
-         {"wrap/AFScor2.txt"},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/AFScor2.txt")},
-         {AFS, kTim},
-         {}},
-        {"mode 5, AFSLock1.txt",
-         {"5"},
-         {},
-         {"wrap/AFSLock1.txt"},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/AFSLock1.txt")},
-         {kTim},
-         {}},
-        {"mode 5, AFSEcor1.txt",
-         {"5"},
-         {},
-         {"wrap/AFSEcor1.txt"},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/AFSEcor1.txt")},
-         {"wrap/AFSLock1.txt", kTim},
-         {}},
-        {"mode 8, AFSLock2.txt",
-         {"8"},
-         {},
-         {"wrap/AFSLock2.txt"},
-         {},
-         1,
-         kLog,
-         {notWritable("wrap/AFSLock2.txt")},
-         {kTim},
-         {}},
-        {"mode 4, tim.txt", {"4"}, {}, {kTim}, {}, 1, kLog, {notWritable("wrap/tim.txt")}, {}, {}},
+        Row("mode 0, InitNMF.txt", {"0"})
+            .with(allg, kMode0)
+            .folderAt(NMF)
+            .warns(kLog, {notWritable("wrap/InitNMF.txt")})
+            .keeps({kTim}),
+        Row("mode 0, a full device", {"0"})
+            .with(allg, kMode0)
+            .fullDeviceAt(NMF)
+            .warns(kLog, {notWritable("wrap/InitNMF.txt")})
+            .keeps({kTim}),
+        Row("mode -1, AFS.txt", {"-1"})
+            .with(allg, kTwoComponents)
+            .with("wrap/L.txt", kTwoL)
+            .with("wrap/R.txt", kTwoR)
+            .folderAt(AFS)
+            .warns(kLog, {notWritable("wrap/AFS.txt")})
+            .keeps({kTim}),
+        Row("mode 1, PunkteOut.txt", {"1"})
+            .folderAt(out)
+            .warns(kLog, {notWritable("wrap/PunkteOut.txt")})
+            .keeps({"wrap/GewinnOut.txt", kTim}),
+        Row("mode 2, GewinnInn.txt", {"2"})
+            .folderAt("wrap/GewinnInn.txt")
+            .warns(kLog, {notWritable("wrap/GewinnInn.txt")})
+            .keeps({"wrap/FunCallsInn.txt", kTim}),
+        Row("mode 3, AFS.txt on a full device", {"3"})
+            .fullDeviceAt(AFS)
+            .warns(kLog, {notWritable("wrap/AFS.txt")})
+            .keeps({kTim}),
+        Row("mode 4, AFScor2.txt", {"4"})
+            .folderAt("wrap/AFScor2.txt")
+            .warns(kLog, {notWritable("wrap/AFScor2.txt")})
+            .keeps({AFS, kTim}),
+        Row("mode 4, tim.txt", {"4"}).folderAt(kTim).warns(kLog, {notWritable("wrap/tim.txt")}),
+        Row("mode 5, AFSEcor1.txt", {"5"})
+            .folderAt("wrap/AFSEcor1.txt")
+            .warns(kLog, {notWritable("wrap/AFSEcor1.txt")})
+            .keeps({lock1, kTim}),
+        Row("mode 5, AFSLock1.txt", {"5"})
+            .folderAt(lock1)
+            .warns(kLog, {notWritable("wrap/AFSLock1.txt")})
+            .keeps({kTim}),
+        Row("mode 8, AFSLock2.txt", {"8"})
+            .folderAt(lock2)
+            .warns(kLog, {notWritable("wrap/AFSLock2.txt")})
+            .keeps({kTim}),
         // A run log that cannot be created: said on standard error.
-        {"mode 1, run log",
-         {"1"},
-         {},
-         {kLog},
-         {},
-         1,
-         "",
-         {"The run log wrap/AFScomputation.log cannot be created."},
-         {out, kTim},
-         {}},
-        {"mode 8, run log",
-         {"8"},
-         {},
-         {kLog},
-         {},
-         1,
-         "",
-         {"The run log wrap/AFScomputation.log cannot be created."},
-         {"wrap/AFSLock2.txt", kTim},
-         {}},
+        Row("mode 1, run log", {"1"}).folderAt(kLog).warns("", {cannotCreate}).keeps({out, kTim}),
+        Row("mode 8, run log", {"8"}).folderAt(kLog).warns("", {cannotCreate}).keeps({lock2, kTim}),
     };
     for (const auto &row : rows) badinput::check("afscompute", row, smallProblem);
 }

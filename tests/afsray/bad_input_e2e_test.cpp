@@ -12,6 +12,9 @@
 
 namespace {
 
+using badinput::notFinite;
+using badinput::notWritable;
+
 const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/RAYcomputation.log";
 const char *kResult = "wrap/AFS.txt";
@@ -33,59 +36,36 @@ std::string withValue(model::Mat M, std::size_t row, std::size_t col, double v)
     return model::Problem::text(M);
 }
 
-std::string notWritable(const char *file)
-{
-    return std::string("% Warning: The file ") + file + " cannot be written.\n";
-}
-
 }  // namespace
 
 TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
 {
+    using badinput::Row;
     const model::Problem mp;
-    const badinput::Row rows[] = {
-        {"L",
-         {"1"},
-         {{"wrap/L.txt", withValue(mp.L, 5, 1, NAN)}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {"% Warning: The file wrap/L.txt holds a value that is not a finite number.\n"},
-         {kResult, kTim},
-         {kLog}},
-        {"R",
-         {"1"},
-         {{"wrap/R.txt", withValue(mp.R, 3, 15, -INFINITY)}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {"% Warning: The file wrap/R.txt holds a value that is not a finite number.\n"},
-         {kResult, kTim},
-         {kLog}},
-        {"AFS.txt", {"1"}, {}, {kResult}, {}, 1, kWarnings, {notWritable(kResult)}, {kFriends, kTim}, {}},
-        {"friends.txt on a full device",
-         {"1"},
-         {},
-         {},
-         {kFriends},
-         1,
-         kWarnings,
-         {notWritable(kFriends)},
-         {kTim},
-         {}},
-        {"tim.txt", {"1"}, {}, {kTim}, {}, 1, kWarnings, {notWritable(kTim)}, {}, {}},
-        {"run log",
-         {"1"},
-         {},
-         {kLog},
-         {},
-         1,
-         "",
-         {"The run log wrap/RAYcomputation.log cannot be created."},
-         {kResult, kTim},
-         {}},
+    const Row rows[] = {
+        Row("L", {"1"})
+            .with("wrap/L.txt", withValue(mp.L, 5, 1, NAN))
+            .warns(kWarnings, {notFinite("wrap/L.txt")})
+            .keeps({kResult, kTim})
+            .leavesNo({kLog}),
+        Row("R", {"1"})
+            .with("wrap/R.txt", withValue(mp.R, 3, 15, -INFINITY))
+            .warns(kWarnings, {notFinite("wrap/R.txt")})
+            .keeps({kResult, kTim})
+            .leavesNo({kLog}),
+        Row("AFS.txt", {"1"})
+            .folderAt(kResult)
+            .warns(kWarnings, {notWritable(kResult)})
+            .keeps({kFriends, kTim}),
+        Row("friends.txt on a full device", {"1"})
+            .fullDeviceAt(kFriends)
+            .warns(kWarnings, {notWritable(kFriends)})
+            .keeps({kTim}),
+        Row("tim.txt", {"1"}).folderAt(kTim).warns(kWarnings, {notWritable(kTim)}),
+        Row("run log", {"1"})
+            .folderAt(kLog)
+            .warns("", {"The run log wrap/RAYcomputation.log cannot be created."})
+            .keeps({kResult, kTim}),
     };
     for (const auto &row : rows) badinput::check("afsray", row, rayProblem);
 }

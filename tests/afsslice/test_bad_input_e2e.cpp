@@ -13,6 +13,9 @@ using namespace slicetest;
 
 namespace {
 
+using badinput::notFinite;
+using badinput::notWritable;
+
 const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/Slicecomputation.log";
 const char *kTim = "wrap/timPLA.txt";
@@ -36,16 +39,6 @@ void sliceProblem(const e2e::WorkFolder &w)
     w.write("wrap/T0inn.txt", "0 0 0\n");
 }
 
-std::string notFinite(const char *file)
-{
-    return std::string("% Warning: The file ") + file + " holds a value that is not a finite number.\n";
-}
-
-std::string notWritable(const char *file)
-{
-    return std::string("% Warning: The file ") + file + " cannot be written.\n";
-}
-
 std::string withNan(const Mat &M, std::size_t row, std::size_t col)
 {
     Mat c = M;
@@ -57,167 +50,79 @@ std::string withNan(const Mat &M, std::size_t row, std::size_t col)
 
 TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
 {
+    using badinput::Row;
     const Model m = makeModel();
     const std::string cannotCreate = "The run log wrap/Slicecomputation.log cannot be created.";
-    const badinput::Row rows[] = {
+    const Row rows[] = {
         // Values that are not finite numbers in what the mode uses; the run
         // log is not created.
-        {"L",
-         {"4"},
-         {{"wrap/L.txt", withNan(m.L, 3, 2)}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/L.txt")},
-         {kResult, kTim},
-         {kLog}},
-        {"R",
-         {"4"},
-         {{"wrap/R.txt", withNan(m.R, 1, 7)}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/R.txt")},
-         {kResult, kTim},
-         {kLog}},
-        {"the plane",
-         {"4"},
-         {{"wrap/PLA.txt", "0.2 0.3 inf 0\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/PLA.txt")},
-         {kResult, kTim},
-         {kLog}},
-        {"T0out, mode 1",
-         {"1"},
-         {{"wrap/T0out.txt", "nan 0 0\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/T0out.txt")},
-         {kOuter, kTim},
-         {kLog}},
-        {"T0inn, mode 4",
-         {"4"},
-         {{"wrap/T0inn.txt", "0 -inf 0\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/T0inn.txt")},
-         {kResult, kTim},
-         {kLog}},
-        {"T0inn, mode 3",
-         {"3"},
-         {{"wrap/T0inn.txt", "nan 0 0\n"}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/T0inn.txt")},
-         {kResult, kOuter, kTim},
-         {kLog}},
-        {"a start unknown of InitTPLA",
-         {"4"},
-         {{"wrap/InitTPLA.txt", withNan(m.T, 2, 3)}},
-         {},
-         {},
-         1,
-         kWarnings,
-         {notFinite("wrap/InitTPLA.txt")},
-         {kResult, kTim},
-         {}},
+        Row("L", {"4"})
+            .with("wrap/L.txt", withNan(m.L, 3, 2))
+            .warns(kWarnings, {notFinite("wrap/L.txt")})
+            .keeps({kResult, kTim})
+            .leavesNo({kLog}),
+        Row("R", {"4"})
+            .with("wrap/R.txt", withNan(m.R, 1, 7))
+            .warns(kWarnings, {notFinite("wrap/R.txt")})
+            .keeps({kResult, kTim})
+            .leavesNo({kLog}),
+        Row("the plane", {"4"})
+            .with("wrap/PLA.txt", "0.2 0.3 inf 0\n")
+            .warns(kWarnings, {notFinite("wrap/PLA.txt")})
+            .keeps({kResult, kTim})
+            .leavesNo({kLog}),
+        Row("T0out, mode 1", {"1"})
+            .with("wrap/T0out.txt", "nan 0 0\n")
+            .warns(kWarnings, {notFinite("wrap/T0out.txt")})
+            .keeps({kOuter, kTim})
+            .leavesNo({kLog}),
+        Row("T0inn, mode 4", {"4"})
+            .with("wrap/T0inn.txt", "0 -inf 0\n")
+            .warns(kWarnings, {notFinite("wrap/T0inn.txt")})
+            .keeps({kResult, kTim})
+            .leavesNo({kLog}),
+        Row("T0inn, mode 3", {"3"})
+            .with("wrap/T0inn.txt", "nan 0 0\n")
+            .warns(kWarnings, {notFinite("wrap/T0inn.txt")})
+            .keeps({kResult, kOuter, kTim})
+            .leavesNo({kLog}),
+        Row("a start unknown of InitTPLA", {"4"})
+            .with("wrap/InitTPLA.txt", withNan(m.T, 2, 3))
+            .warns(kWarnings, {notFinite("wrap/InitTPLA.txt")})
+            .keeps({kResult, kTim}),
         // Values no computation of the mode uses are not checked.
-        {"T0inn, mode 1",
-         {"1"},
-         {{"wrap/T0inn.txt", "nan nan nan\n"}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {kOuter, kTim},
-         {}},
-        {"T0out, mode 4",
-         {"4"},
-         {{"wrap/T0out.txt", "nan nan nan\n"}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {kResult, kTim},
-         {}},
-        {"the dependent coordinate of T0out",
-         {"1"},
-         {{"wrap/T0out.txt", text(std::vector<double>{m.T[0][1], m.T[0][2], NAN})}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {kOuter, kTim},
-         {}},
-        {"row 0 of InitTPLA",
-         {"4"},
-         {{"wrap/InitTPLA.txt", withNan(m.T, 0, 2)}},
-         {},
-         {},
-         0,
-         kWarnings,
-         {},
-         {kResult, kTim},
-         {}},
+        Row("T0inn, mode 1", {"1"}).with("wrap/T0inn.txt", "nan nan nan\n").succeeds().keeps({kOuter, kTim}),
+        Row("T0out, mode 4", {"4"}).with("wrap/T0out.txt", "nan nan nan\n").succeeds().keeps({kResult, kTim}),
+        Row("the dependent coordinate of T0out", {"1"})
+            .with("wrap/T0out.txt", text(std::vector<double>{m.T[0][1], m.T[0][2], NAN}))
+            .succeeds()
+            .keeps({kOuter, kTim}),
+        Row("row 0 of InitTPLA", {"4"})
+            .with("wrap/InitTPLA.txt", withNan(m.T, 0, 2))
+            .succeeds()
+            .keeps({kResult, kTim}),
         // Result files that cannot be created or written.
-        {"mode 1, PunkteOut.txt",
-         {"1"},
-         {},
-         {kOuter},
-         {},
-         1,
-         kWarnings,
-         {notWritable("wrap/PunkteOut.txt")},
-         {kTim},
-         {}},
-        {"mode 3, PunkteInn.txt on a full device",
-         {"3"},
-         {},
-         {},
-         {"wrap/PunkteInn.txt"},
-         1,
-         kWarnings,
-         {notWritable("wrap/PunkteInn.txt")},
-         {kResult, kTim},
-         {}},
-        {"mode 4, AFSslice.txt",
-         {"4"},
-         {},
-         {kResult},
-         {},
-         1,
-         kWarnings,
-         {notWritable("wrap/AFSslice.txt")},
-         {kTim},
-         {}},
-        {"mode 4, timPLA.txt", {"4"}, {}, {kTim}, {}, 1, kWarnings, {notWritable("wrap/timPLA.txt")}, {}, {}},
+        Row("mode 1, PunkteOut.txt", {"1"})
+            .folderAt(kOuter)
+            .warns(kWarnings, {notWritable("wrap/PunkteOut.txt")})
+            .keeps({kTim}),
+        Row("mode 3, PunkteInn.txt on a full device", {"3"})
+            .fullDeviceAt("wrap/PunkteInn.txt")
+            .warns(kWarnings, {notWritable("wrap/PunkteInn.txt")})
+            .keeps({kResult, kTim}),
+        Row("mode 4, AFSslice.txt", {"4"})
+            .folderAt(kResult)
+            .warns(kWarnings, {notWritable("wrap/AFSslice.txt")})
+            .keeps({kTim}),
+        Row("mode 4, timPLA.txt", {"4"}).folderAt(kTim).warns(kWarnings, {notWritable("wrap/timPLA.txt")}),
         // A run log that cannot be created: said on standard error, also
         // when the run is refused for its parameters.
-        {"run log", {"4"}, {}, {kLog}, {}, 1, "", {cannotCreate}, {kResult, kTim}, {}},
-        {"run log of a refused run",
-         {"4"},
-         {{"wrap/allgPLA.txt", "0 32 4\n"}},
-         {kLog},
-         {},
-         1,
-         "",
-         {cannotCreate},
-         {kResult, kTim},
-         {}},
+        Row("run log", {"4"}).folderAt(kLog).warns("", {cannotCreate}).keeps({kResult, kTim}),
+        Row("run log of a refused run", {"4"})
+            .with("wrap/allgPLA.txt", "0 32 4\n")
+            .folderAt(kLog)
+            .warns("", {cannotCreate})
+            .keeps({kResult, kTim}),
     };
     for (const auto &row : rows) badinput::check("afsslice", row, sliceProblem);
 }

@@ -18,6 +18,19 @@ namespace badinput {
 // Content of a pre-seeded result or timing record of an earlier run.
 constexpr const char *kOldResult = "result of an earlier run\n";
 
+// The warnings of a value that is not a finite number and of a file that
+// cannot be written, as they stand in the log.
+inline std::string notFinite(const std::string &file)
+{
+    return "% Warning: The file " + file + " holds a value that is not a finite number.\n";
+}
+
+inline std::string notWritable(const std::string &file)
+{
+    return "% Warning: The file " + file + " cannot be written.\n";
+}
+
+// One run: built as Row(name, args).with(file, content).warns(log, words)...
 struct Row {
     std::string name;
     std::vector<std::string> args;
@@ -29,6 +42,46 @@ struct Row {
     std::vector<std::string> words;  // key words of the warning
     std::vector<std::string> kept;  // pre-seeded: left as they were on failure, rewritten on success
     std::vector<std::string> absent;  // no such file afterwards
+
+    Row(std::string n, std::vector<std::string> a) : name(std::move(n)), args(std::move(a)) {}
+    Row &with(const std::string &file, const std::string &content)
+    {
+        files.push_back({file, content});
+        return *this;
+    }
+    Row &folderAt(const std::string &file)
+    {
+        dirs.push_back(file);
+        return *this;
+    }
+    Row &fullDeviceAt(const std::string &file)
+    {
+        full.push_back(file);
+        return *this;
+    }
+    // The warning: in the file at path (empty: on standard error).
+    Row &warns(const std::string &path, std::vector<std::string> keyWords = {})
+    {
+        log = path;
+        words = std::move(keyWords);
+        return *this;
+    }
+    // A run that goes through (status 0): the kept files are written anew.
+    Row &succeeds()
+    {
+        status = 0;
+        return *this;
+    }
+    Row &keeps(std::vector<std::string> f)
+    {
+        kept = std::move(f);
+        return *this;
+    }
+    Row &leavesNo(std::vector<std::string> f)
+    {
+        absent = std::move(f);
+        return *this;
+    }
 };
 
 // Sets up a fresh folder with base, the pre-seeded files and the row's files
