@@ -8,8 +8,8 @@
 
 namespace {
 
-const programFiles onePercent = {"p", "log", "%%", "r"};
-const programFiles twoPercent = {"p", "log", "%%%%", "r"};
+const programFiles onePercent = {"p", "log", "%", "r"};
+const programFiles twoPercent = {"p", "log", "%%", "r"};
 
 // afscompute's rules for a polygon mode and the slice's.
 const parameterRules polygonRules = {1, 1, "", 1, 0};
