@@ -167,8 +167,7 @@ int run(int argc, char **argv)
             writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);
             logLine(lateWarnings);
         }
-        logLine(problems);
-        return 1;
+        runlog::fail(afscomputeFiles.runLog, "%s", problems.c_str());
     }
     if ((mode == 5 || mode == 8) && s != 3)
         lateWarnings +=

@@ -44,12 +44,11 @@ void logText(const std::string &text)
 
 // A run that cannot go on: the run log is created with the reasons, and the
 // program ends with status 1.
-int cancelRun(const std::string &lines)
+[[noreturn]] void cancelRun(const std::string &lines)
 {
     runlog::create(sliceFiles.runLog);
-    std::fputs(lines.c_str(), logfile);
     runlog::close();
-    return 1;
+    runlog::fail(sliceFiles.runLog, "%s", lines.c_str());
 }
 
 // Reasons why the parameters admit no run (empty when they are fine).
@@ -230,7 +229,7 @@ int run(int argc, char **argv)
     if (maxedges <= 2) maxedges = 3;
 
     const std::string problems = parameterProblems(k, n, s, maxedges, boundprec);
-    if (!problems.empty()) return cancelRun(problems);
+    if (!problems.empty()) cancelRun(problems);
 
     const int u = kUnknowns;
     const int N = s * (s + k) + (s - 1) * n;
@@ -253,13 +252,12 @@ int run(int argc, char **argv)
     polygonSet poly = isPolygonSet(maxedges, u);
 
     ::packPointTestSettings(uiparm, k, n, LIV, LV, mode, s);
-    int status = 0;
     const int negligible = negligibleDependent(plane);
     const double givenCoefficient = (negligible >= 0) ? plane[negligible] : 0.0;
     if (negligible >= 0) plane[negligible] = 0.0;
     if (!planeConfiguration(plane, uiparm + kFirstFree)) {
-        status = cancelRun(formatted("%s Warning: The plane %ex + %ey + %ez = %e is not valid.\n",
-                                     sliceFiles.logPrefix, plane[0], plane[1], plane[2], plane[3]));
+        cancelRun(formatted("%s Warning: The plane %ex + %ey + %ez = %e is not valid.\n",
+                            sliceFiles.logPrefix, plane[0], plane[1], plane[2], plane[3]));
     } else {
         reduceToFree(uiparm + kFirstFree, T0out);
         reduceToFree(uiparm + kFirstFree, T0inn);
@@ -308,7 +306,7 @@ int run(int argc, char **argv)
     clearMatrix(L, k);
     std::free(urparm);
     std::free(uiparm);
-    return status;
+    return 0;
 }
 
 }  // namespace afsslice
