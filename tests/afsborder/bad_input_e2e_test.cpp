@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "bad_input_table.h"
+#include "bad_input_rows.h"
 #include "geometry_fixtures.h"
 
 namespace {
 
-using badinput::notFinite;
-using badinput::notWritable;
+using badrows::notFinite;
+using badrows::notWritable;
 
 const char *kWarnings = "wrap/AFScomputation.log";
 const std::string kDir = "subfcnsBKP/wrap/";
@@ -44,7 +44,7 @@ void lockProblem(const e2e::WorkFolder &w)
 
 TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
 {
-    using badinput::Row;
+    using badrows::Row;
     const std::string IP = kDir + "IP.txt", FP = kDir + "FP.txt", lock = kDir + "LockMode.txt";
     const std::string AFS = kDir + "AFS.txt", INON = kDir + "INON.txt";
     const std::string locked = kDir + "AFSLock.txt", lockComp = kDir + "AFSLockcomp.txt";
@@ -72,7 +72,7 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
             .warns(kWarnings, {notWritable(kDir + "act.txt")})
             .keeps({AFS, INON}),
     };
-    for (const auto &row : secantRows) badinput::check("afsborder", row, secantProblem, "subfcnsBKP/wrap");
+    for (const auto &row : secantRows) badrows::check("afsborder", row, secantProblem, "subfcnsBKP/wrap");
 
     const Row lockRows[] = {
         Row("the lock point", {})
@@ -102,5 +102,5 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
             .fullDeviceAt(locked)
             .warns(kWarnings, {notWritable(kDir + "AFSLock.txt")}),
     };
-    for (const auto &row : lockRows) badinput::check("afsborder", row, lockProblem, "subfcnsBKP/wrap");
+    for (const auto &row : lockRows) badrows::check("afsborder", row, lockProblem, "subfcnsBKP/wrap");
 }

@@ -3,12 +3,12 @@
 // written. Each ends with status 1 and a warning, and leaves the results and
 // the timing record of an earlier run as they were.
 #include "afs_models.h"
-#include "bad_input_table.h"
+#include "bad_input_rows.h"
 
 namespace {
 
-using badinput::notFinite;
-using badinput::notWritable;
+using badrows::notFinite;
+using badrows::notWritable;
 
 const char *kLog = "wrap/AFScomputation.log";
 const char *kTim = "wrap/tim.txt";
@@ -44,7 +44,7 @@ const std::string kTwoR = "1 1 1\n0.2 -0.3 0.1\n";
 
 TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
 {
-    using badinput::Row;
+    using badrows::Row;
     const std::string NMF = "wrap/InitNMF.txt", AFS = "wrap/AFS.txt", out = "wrap/PunkteOut.txt";
     const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
     const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
@@ -161,5 +161,5 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
         Row("mode 1, run log", {"1"}).folderAt(kLog).warns("", {cannotCreate}).keeps({out, kTim}),
         Row("mode 8, run log", {"8"}).folderAt(kLog).warns("", {cannotCreate}).keeps({lock2, kTim}),
     };
-    for (const auto &row : rows) badinput::check("afscompute", row, smallProblem);
+    for (const auto &row : rows) badrows::check("afscompute", row, smallProblem);
 }

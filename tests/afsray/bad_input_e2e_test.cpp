@@ -7,13 +7,13 @@
 #include <cmath>
 #include <string>
 
-#include "bad_input_table.h"
+#include "bad_input_rows.h"
 #include "model_problem.h"
 
 namespace {
 
-using badinput::notFinite;
-using badinput::notWritable;
+using badrows::notFinite;
+using badrows::notWritable;
 
 const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/RAYcomputation.log";
@@ -40,7 +40,7 @@ std::string withValue(model::Mat M, std::size_t row, std::size_t col, double v)
 
 TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
 {
-    using badinput::Row;
+    using badrows::Row;
     const model::Problem mp;
     const Row rows[] = {
         Row("L", {"1"})
@@ -67,5 +67,5 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
             .warns("", {"The run log wrap/RAYcomputation.log cannot be created."})
             .keeps({kResult, kTim}),
     };
-    for (const auto &row : rows) badinput::check("afsray", row, rayProblem);
+    for (const auto &row : rows) badrows::check("afsray", row, rayProblem);
 }

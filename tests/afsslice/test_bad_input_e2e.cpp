@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "bad_input_table.h"
+#include "bad_input_rows.h"
 #include "slice_model.h"
 
 using namespace slicetest;
 
 namespace {
 
-using badinput::notFinite;
-using badinput::notWritable;
+using badrows::notFinite;
+using badrows::notWritable;
 
 const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/Slicecomputation.log";
@@ -50,7 +50,7 @@ std::string withNan(const Mat &M, std::size_t row, std::size_t col)
 
 TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
 {
-    using badinput::Row;
+    using badrows::Row;
     const Model m = makeModel();
     const std::string cannotCreate = "The run log wrap/Slicecomputation.log cannot be created.";
     const Row rows[] = {
@@ -124,5 +124,5 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
             .warns("", {cannotCreate})
             .keeps({kResult, kTim}),
     };
-    for (const auto &row : rows) badinput::check("afsslice", row, sliceProblem);
+    for (const auto &row : rows) badrows::check("afsslice", row, sliceProblem);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,7 +14,7 @@
 
 #include "e2e.h"
 
-namespace badinput {
+namespace badrows {
 
 // Content of a pre-seeded result or timing record of an earlier run.
 constexpr const char *kOldResult = "result of an earlier run\n";
@@ -96,8 +97,11 @@ inline void check(const char *program, const Row &row,
     for (const auto &f : row.files) w.write(f.first, f.second);
     for (const auto &d : row.dirs) w.makeDirs(d);
     for (const auto &f : row.full) ASSERT_EQ(symlink("/dev/full", w.path(f).c_str()), 0) << f;
+    const auto started = std::chrono::steady_clock::now();
     const e2e::RunResult r = w.runArgs(program, row.args);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(r.status, row.status);
+    EXPECT_LT(seconds, 10.0);  // refused before any large allocation or long computation
     const std::string text = row.log.empty() ? r.errors : w.read(row.log);
     if (row.status != 0 && !row.log.empty()) {
         EXPECT_NE(text.find("% Warning: "), std::string::npos) << text;
@@ -114,4 +118,4 @@ inline void check(const char *program, const Row &row,
     for (const auto &f : row.absent) EXPECT_FALSE(w.exists(f)) << f;
 }
 
-}  // namespace badinput
+}  // namespace badrows
