@@ -59,9 +59,9 @@ void walkToEnd(lineState &L, double e[3], double end[3], double endFriends[kUnkn
     if (res == 1) {
         // The segment is longer than the walk may go: its end is taken at the
         // last passing point, the solve just made.
-        appendRunLog("%%%% Warning: The line of feasible solutions is longer than %e; "
-                     "its end is not searched further.\n",
-                     0.05 * kMaxLineSteps);
+        appendLogLine(" Warning: The line of feasible solutions is longer than %e; "
+                      "its end is not searched further.\n",
+                      0.05 * kMaxLineSteps);
         for (int i = 0; i < 3; ++i) end[i] = e[i];
         for (int i = 0; i < kUnknowns; ++i) endFriends[i] = L.t[i];
         return;
@@ -156,8 +156,8 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
              Matrix E1, Matrix E2, Matrix F1, Matrix F2, int *uiparm, double *urparm, int *calls,
              int *bisections, int j)
 {
-    appendRunLog("%%%%\n%%%% begin test if a certain point is unique or a line of feasible "
-                 "solutions exists\n");
+    appendLogLine("\n");
+    appendLogLine(" begin test if a certain point is unique or a line of feasible solutions exists\n");
 
     const int J = (k + n) * s;
     int ui[kLineUiparmCount];
@@ -181,10 +181,10 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
     const double un = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     int result;
     if (res <= 0 || !(un > 0.0) || !std::isfinite(un)) {
-        appendRunLog("%%%% point %d seems to be unique\n", j + 1);
+        appendLogLine(" point %d seems to be unique\n", j + 1);
         result = 1;
     } else {
-        appendRunLog("%%%% line of feasible solutions is detected (point %d)\n", j + 1);
+        appendLogLine(" line of feasible solutions is detected (point %d)\n", j + 1);
         ui[kDirectionFlag] = 1;
         for (int i = 0; i < 3; ++i) {
             u[i] /= un;

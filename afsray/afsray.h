@@ -67,6 +67,8 @@ constexpr const char *kLFile = "wrap/L.txt";
 constexpr const char *kRFile = "wrap/R.txt";
 constexpr const char *kInitTFile = "wrap/InitT.txt";
 constexpr const char *kRunLog = "wrap/RAYcomputation.log";
+// Line prefix of the run log's header and message lines, as printed.
+constexpr const char *kLogPrefix = "%%";
 constexpr const char *kResultFile = "wrap/AFS.txt";
 constexpr const char *kFriendFile = "wrap/friends.txt";
 constexpr const char *kTimeFile = "wrap/tim.txt";
@@ -272,6 +274,8 @@ int classifyStartRay(const rayProblem &P, rayTables &tab, startRayData &sr, int 
 // The run log is created by writeLogHeader; one that cannot be created ends
 // the run with a message on standard error and status 1.
 void appendRunLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same behind the log prefix: one header or message line.
+void appendLogLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends "% Warning: <text>" to the shared warning log and prints
 // "Problem: <text>" on standard output.

@@ -208,9 +208,11 @@ int run(int argc, char **argv)
     allocateRayTables(tab, P.m1 * P.m2 + kStartRays);
     runCounters cnt;
 
-    appendRunLog("%%%%\n%%%% begin computation with\n%%%%   angle discretization m1: %d\n"
-                 "%%%%   angle discretization m2: %d\n%%%%   refinement levels: %d\n",
-                 P.m1, P.m2, levels);
+    appendLogLine("\n");
+    appendLogLine(" begin computation with\n");
+    appendLogLine("   angle discretization m1: %d\n", P.m1);
+    appendLogLine("   angle discretization m2: %d\n", P.m2);
+    appendLogLine("   refinement levels: %d\n", levels);
     appendRunLog("     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)"
                  "   progress (%%%%)\n");
 

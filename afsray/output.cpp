@@ -49,6 +49,14 @@ void appendRunLog(const char *format, ...)
     va_end(ap);
 }
 
+void appendLogLine(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    runlog::vappend(kRunLog, kLogPrefix, format, ap);
+    va_end(ap);
+}
+
 void reportProblem(const char *format, ...)
 {
     char text[512];
@@ -71,24 +79,24 @@ void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double 
     std::fprintf(logfile, "%%    %-41s%%\n", "Written by the AFS tools developers");
     std::fprintf(logfile, "%%    Problems: contact the author by email    %%\n");
     writeRule(logfile);
-    std::fprintf(logfile, "%%%% \n");
-    std::fprintf(logfile, "%%%% Computation start: %s", std::ctime(&now));
-    std::fprintf(logfile, "%%%% Computation Parameters\n");
-    std::fprintf(logfile,
-                 "%%%% mode:           %d\n%%%% no spectra:     %d\n%%%% no channels:    %d\n"
-                 "%%%% no components:  %d\n",
-                 mode, k, n, s);
-    std::fprintf(logfile,
-                 "%%%% rel negative antries allowed in C:  %2.2e\n"
-                 "%%%% rel negative antries allowed in A:  %2.2e\n",
-                 -epsC, -epsA);
-    std::fprintf(logfile,
-                 "%%%% boundary precision:                 %2.2e\n"
-                 "%%%% stopping criteria:                  %2.2e\n"
-                 "%%%% function precision:                 %2.2e\n",
-                 boundprec, 0.001, feasibility::bound(fprec));
-    std::fprintf(logfile, "%%%% maximal number of funcalls:  %d\n%%%% selected number of rays:     %d\n",
-                 maxfcn, rays);
+    const auto line = [](const char *format, auto... values) {
+        std::fputs(kLogPrefix, logfile);
+        std::fprintf(logfile, format, values...);
+    };
+    line(" \n");
+    line(" Computation start: %s", std::ctime(&now));
+    line(" Computation Parameters\n");
+    line(" mode:           %d\n", mode);
+    line(" no spectra:     %d\n", k);
+    line(" no channels:    %d\n", n);
+    line(" no components:  %d\n", s);
+    line(" rel negative antries allowed in C:  %2.2e\n", -epsC);
+    line(" rel negative antries allowed in A:  %2.2e\n", -epsA);
+    line(" boundary precision:                 %2.2e\n", boundprec);
+    line(" stopping criteria:                  %2.2e\n", 0.001);
+    line(" function precision:                 %2.2e\n", feasibility::bound(fprec));
+    line(" maximal number of funcalls:  %d\n", maxfcn);
+    line(" selected number of rays:     %d\n", rays);
     runlog::close();
 }
 
