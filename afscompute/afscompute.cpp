@@ -1,8 +1,6 @@
 // File literals, log helpers and polygon storage of the AFS computation.
 #include "afscompute.h"
 
-#include <ctime>
-
 #include <cstdarg>
 #include <cstdlib>
 
@@ -46,27 +44,11 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
                     int maxfuncalls, double funcprec, double stopcrit, double boundprec, double negC,
                     double negA)
 {
-    const auto rule = [f] {
-        for (int i = 0; i < 47; ++i) std::fputc('%', f);
-        std::fputc('\n', f);
-    };
     const auto line = [f, &files](const char *format, auto... values) {
         writeLogPrefix(f, files);
         std::fprintf(f, format, values...);
     };
-    const std::time_t now = std::time(nullptr);
-    rule();
-    std::fprintf(f, "%%    Computation of the AFS, Version: 1.0     %%\n");
-    std::fprintf(f, "%%    %-41s%%\n", "Written by the AFS tools developers");
-    std::fprintf(f, "%%    Problems: contact the author by email    %%\n");
-    rule();
-    line(" \n");
-    line(" Computation start: %s", std::ctime(&now));
-    line(" Computation Parameters\n");
-    line(" mode:           %d\n", mode);
-    line(" no spectra:     %d\n", k);
-    line(" no channels:    %d\n", n);
-    line(" no components:  %d\n", s);
+    runlog::writeHeaderStart(f, files.logPrefix, mode, k, n, s);
     line(" rel negative entries allowed in C:  %2.2e\n", -negC);
     line(" rel negative entries allowed in A:  %2.2e\n", -negA);
     line(" boundary precision:                 %2.2e\n", boundprec);

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 
 #include "afsray.h"
 #include "feasibility.h"
@@ -11,12 +10,6 @@
 namespace afsray {
 
 namespace {
-
-void writeRule(FILE *f)
-{
-    for (int i = 0; i < 47; ++i) std::fputc('%', f);
-    std::fputc('\n', f);
-}
 
 // The nine numbers of a ray in wrap/AFS.txt: outer point, inner point and
 // outer copy. A grid ray without an inner point has its outer point and six
@@ -73,23 +66,11 @@ void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double 
                     double epsC, double epsA)
 {
     runlog::create(kRunLog);
-    const std::time_t now = std::time(nullptr);
-    writeRule(logfile);
-    std::fprintf(logfile, "%%    Computation of the AFS, Version: 1.0     %%\n");
-    std::fprintf(logfile, "%%    %-41s%%\n", "Written by the AFS tools developers");
-    std::fprintf(logfile, "%%    Problems: contact the author by email    %%\n");
-    writeRule(logfile);
     const auto line = [](const char *format, auto... values) {
         std::fputs(kLogPrefix, logfile);
         std::fprintf(logfile, format, values...);
     };
-    line(" \n");
-    line(" Computation start: %s", std::ctime(&now));
-    line(" Computation Parameters\n");
-    line(" mode:           %d\n", mode);
-    line(" no spectra:     %d\n", k);
-    line(" no channels:    %d\n", n);
-    line(" no components:  %d\n", s);
+    runlog::writeHeaderStart(logfile, kLogPrefix, mode, k, n, s);
     line(" rel negative antries allowed in C:  %2.2e\n", -epsC);
     line(" rel negative antries allowed in A:  %2.2e\n", -epsA);
     line(" boundary precision:                 %2.2e\n", boundprec);

@@ -2,6 +2,7 @@
 #include "runlog.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "mathtools.h"
 
@@ -52,6 +53,31 @@ FILE *create(const char *path)
         std::exit(1);
     }
     return logfile;
+}
+
+void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s)
+{
+    const auto rule = [f] {
+        for (int i = 0; i < 47; ++i) std::fputc('%', f);
+        std::fputc('\n', f);
+    };
+    const auto line = [f, prefix](const char *format, auto... values) {
+        std::fputs(prefix, f);
+        std::fprintf(f, format, values...);
+    };
+    const std::time_t now = std::time(nullptr);
+    rule();
+    std::fprintf(f, "%%    Computation of the AFS, Version: 1.0     %%\n");
+    std::fprintf(f, "%%    %-41s%%\n", "Written by the AFS tools developers");
+    std::fprintf(f, "%%    Problems: contact the author by email    %%\n");
+    rule();
+    line(" \n");
+    line(" Computation start: %s", std::ctime(&now));
+    line(" Computation Parameters\n");
+    line(" mode:           %d\n", mode);
+    line(" no spectra:     %d\n", k);
+    line(" no channels:    %d\n", n);
+    line(" no components:  %d\n", s);
 }
 
 void vfail(const char *path, const char *format, va_list args)

@@ -45,6 +45,12 @@ bool close();
 // the run with status 1.
 FILE *create(const char *path);
 
+// Writes the opening of a run log's header into f: the banner framed by
+// rules of 47 percent signs, then behind prefix (as printed) an empty line,
+// the start time, "Computation Parameters" and the lines of the mode and the
+// numbers of spectra, channels and components.
+void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s);
+
 // Appends the formatted warning line to the log at path and ends the run
 // with status 1. The text is written as formatted (it carries its own "% "
 // or other prefix and its line end). When the log cannot be written the
