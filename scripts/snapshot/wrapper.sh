@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Stands in for one program while outputs are recorded (see snapshot.sh).
 # Runs the real program with the fixed calendar time and files what it wrote
-# under a key made of the program, its arguments and every file of the
-# working folder before the run.
+# under a key made of the program, its arguments and every file, folder and
+# link of the working folder before the run.
 set -u
 name="@NAME@"
 real="$(dirname "$0")/.$name.real"
@@ -11,8 +11,12 @@ snap="${AFS_SNAPSHOT_DIR:?AFS_SNAPSHOT_DIR is not set}"
 listing() {
     find . -type f ! -name .stdout ! -name .stderr -print0 | LC_ALL=C sort -z | xargs -0r sha1sum
 }
+# Folders and links (a folder or a link in place of a result file is an input too).
+others() {
+    find . -mindepth 1 ! -type f -printf '%y %p %l\n' | LC_ALL=C sort
+}
 before="$(listing)"
-key="$({ echo "$name"; printf '%s\n' "$@"; echo "$before"; } | sha1sum | cut -c1-20)"
+key="$({ echo "$name"; printf '%s\n' "$@"; echo "$before"; others; } | sha1sum | cut -c1-20)"
 tmp="$(mktemp -d "$snap/tmp.XXXXXX")"
 LD_PRELOAD="$snap/fixed_time.so" "$real" "$@" >"$tmp/stdout" 2>"$tmp/stderr"
 status=$?
