@@ -3,16 +3,18 @@
 // a failing run writes neither a result nor a timing record.
 #include <gtest/gtest.h>
 
-#include "bad_input_table.h"
+#include "bad_input_rows.h"
 
 namespace {
 
-using badinput::Earlier;
-using badinput::kFolder;
+using badrows::kResults;
+using badrows::kRunLog;
+using badrows::kTiming;
+using badrows::Row;
 
 // s = 2, fl = 0, n = 3, R = [(1, 0, 0), (1, 1, 0)], only the likeness term,
 // g = (1, 0.5, 1) in full form.
-const badinput::Files kLikeness = {
+const badrows::Files kLikeness = {
     {"wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 0\n"},
     {"wrap/L.txt", "1 0\n"},
     {"wrap/R.txt", "1 0 0\n1 1 0\n"},
@@ -27,153 +29,130 @@ const std::string kNormOnly = "-1 -1 1 -1 -1 -1\n";
 TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
 {
     const std::vector<std::string> mode2 = {"2"};
-    const std::vector<badinput::Row> rows = {
+    const Row rows[] = {
         // sizes, refused before anything is allocated
-        {"k beyond the limit",
-         mode2,
-         {{"wrap/allg.txt", "2147483647 3 2 6 0 3 1 0 0 0 0"}},
-         1,
-         {"spectra", "k = 2147483647", "too large"}},
-        {"n beyond the limit",
-         mode2,
-         {{"wrap/allg.txt", "1 2147483647 2 6 0 3 1 0 0 0 0"}},
-         1,
-         {"channels", "n = 2147483647", "too large"}},
-        {"s beyond the limit",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2147483647 6 0 3 1 0 0 0 0"}},
-         1,
-         {"components", "s = 2147483647", "too large"}},
-        {"nA beyond the limit",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 1 0 2147483647 0 0"}},
-         1,
-         {"known spectra", "nA = 2147483647", "too large"}},
-        {"s - 1 + fl would wrap",
-         mode2,
-         {{"wrap/allg.txt", "1 3 -2147483648 6 0 3 1 0 0 0 0"}},
-         1,
-         {"No unknowns", "s = -2147483648"}},
-        {"parameter vector of L and R too long",
-         mode2,
-         {{"wrap/allg.txt", "10000000 10000000 100 6 0 3 1 0 0 0 0"}},
-         1,
-         {"parameter vector", "too large"}},
-        {"parameter vector of A too long",
-         mode2,
-         {{"wrap/allg.txt", "1 10000000 2 6 0 3 1 0 10000000 0 0"}},
-         1,
-         {"parameter vector", "nA = 10000000"}},
+        Row("k beyond the limit", mode2)
+            .with("wrap/allg.txt", "2147483647 3 2 6 0 3 1 0 0 0 0")
+            .warns(kRunLog, {"spectra", "k = 2147483647", "too large"}),
+        Row("n beyond the limit", mode2)
+            .with("wrap/allg.txt", "1 2147483647 2 6 0 3 1 0 0 0 0")
+            .warns(kRunLog, {"channels", "n = 2147483647", "too large"}),
+        Row("s beyond the limit", mode2)
+            .with("wrap/allg.txt", "1 3 2147483647 6 0 3 1 0 0 0 0")
+            .warns(kRunLog, {"components", "s = 2147483647", "too large"}),
+        Row("nA beyond the limit", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 2147483647 0 0")
+            .warns(kRunLog, {"known spectra", "nA = 2147483647", "too large"}),
+        Row("s - 1 + fl would wrap", mode2)
+            .with("wrap/allg.txt", "1 3 -2147483648 6 0 3 1 0 0 0 0")
+            .warns(kRunLog, {"No unknowns", "s = -2147483648"}),
+        Row("parameter vector of L and R too long", mode2)
+            .with("wrap/allg.txt", "10000000 10000000 100 6 0 3 1 0 0 0 0")
+            .warns(kRunLog, {"parameter vector", "too large"}),
+        Row("parameter vector of A too long", mode2)
+            .with("wrap/allg.txt", "1 10000000 2 6 0 3 1 0 10000000 0 0")
+            .warns(kRunLog, {"parameter vector", "nA = 10000000"}),
         // 100 components on 10^4 channels with 300 known spectra: about
         // 4 * 10^6 residuals, a solver array of 4 * 10^8 entries
-        {"solver array too long",
-         mode2,
-         {{"wrap/allg.txt", "1 10000 100 6 0 10000 0 0 300 0 0"},
-          {"wrap/W.txt", "1 1 1 1 -1 1"},
-          {"wrap/R.txt", "1"},
-          {"wrap/A.txt", ""}},
-         1,
-         {"solver array", "too large"}},
-        {"no components with t = x",
-         mode2,
-         {{"wrap/allg.txt", "1 3 0 6 0 3 1 1 0 0 0"}},
-         1,
-         {"No components", "s = 0"}},
+        Row("solver array too long", mode2)
+            .with("wrap/allg.txt", "1 10000 100 6 0 10000 0 0 300 0 0")
+            .with("wrap/W.txt", "1 1 1 1 -1 1")
+            .with("wrap/R.txt", "1")
+            .with("wrap/A.txt", "")
+            .warns(kRunLog, {"solver array", "too large"}),
+        Row("no components with t = x", mode2)
+            .with("wrap/allg.txt", "1 3 0 6 0 3 1 1 0 0 0")
+            .warns(kRunLog, {"No components", "s = 0"}),
 
         // values that are not numbers
-        {"R", mode2, {{"wrap/R.txt", "1 0 nan\n1 1 0\n"}}, 1, {"wrap/R.txt", "not a finite number"}},
-        {"W", mode2, {{"wrap/W.txt", "-1 -1 -1 -1 inf -1\n"}}, 1, {"wrap/W.txt", "not a finite number"}},
-        {"S with the rank-one term",
-         mode2,
-         {{"wrap/W.txt", "-1 1 -1 -1 1 -1\n"}, {"wrap/S.txt", "nan 1\n"}},
-         1,
-         {"wrap/S.txt", "not a finite number"}},
-        {"given spectrum",
-         mode2,
-         {{"wrap/givena.txt", "1 inf 1\n"}},
-         1,
-         {"wrap/givena.txt", "not a finite number"}},
-        {"known spectra with the overlap term",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0"},
-          {"wrap/W.txt", "-1 -1 -1 -1 1 1\n"},
-          {"wrap/A.txt", "0 nan 0\n"}},
-         1,
-         {"wrap/A.txt", "not a finite number"}},
-        {"start",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0"}, {"wrap/W.txt", kNormOnly}, {"wrap/t0.txt", "nan"}},
-         1,
-         {"wrap/t0.txt", "not a finite number"}},
-        {"lower bound",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 nan"}, {"wrap/W.txt", "1 -1 -1 -1 1 -1\n"}},
-         1,
-         {"lower bound", "d = nan"}},
-        {"log cannot be written either",
-         mode2,
-         {{"wrap/R.txt", "nan"}, {badinput::kLog, kFolder}},
-         1,
-         {"wrap/R.txt", "not a finite number"}},
+        Row("R", mode2)
+            .with("wrap/R.txt", "1 0 nan\n1 1 0\n")
+            .warns(kRunLog, {"wrap/R.txt", "not a finite number"}),
+        Row("W", mode2)
+            .with("wrap/W.txt", "-1 -1 -1 -1 inf -1\n")
+            .warns(kRunLog, {"wrap/W.txt", "not a finite number"}),
+        Row("S with the rank-one term", mode2)
+            .with("wrap/W.txt", "-1 1 -1 -1 1 -1\n")
+            .with("wrap/S.txt", "nan 1\n")
+            .warns(kRunLog, {"wrap/S.txt", "not a finite number"}),
+        Row("given spectrum", mode2)
+            .with("wrap/givena.txt", "1 inf 1\n")
+            .warns(kRunLog, {"wrap/givena.txt", "not a finite number"}),
+        Row("known spectra with the overlap term", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0")
+            .with("wrap/W.txt", "-1 -1 -1 -1 1 1\n")
+            .with("wrap/A.txt", "0 nan 0\n")
+            .warns(kRunLog, {"wrap/A.txt", "not a finite number"}),
+        Row("start", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
+            .with("wrap/W.txt", kNormOnly)
+            .with("wrap/t0.txt", "nan")
+            .warns(kRunLog, {"wrap/t0.txt", "not a finite number"}),
+        Row("lower bound", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 nan")
+            .with("wrap/W.txt", "1 -1 -1 -1 1 -1\n")
+            .warns(kRunLog, {"lower bound", "d = nan"}),
+        Row("log cannot be written either", mode2)
+            .with("wrap/R.txt", "nan")
+            .folderAt(kRunLog)
+            .warns("", {"wrap/R.txt", "not a finite number"}),
 
         // the likeness term without a spectrum to scale to
-        {"likeness term without given spectrum",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0"}},
-         1,
-         {"likeness term", "given = 0"}},
-        {"likeness term of weight 0 without given spectrum",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0"}, {"wrap/W.txt", "-1 -1 -1 -1 0 -1\n"}},
-         1,
-         {"likeness term", "given = 0"}},
-        {"given spectrum zero", mode2, {{"wrap/givena.txt", "0 0 0\n"}}, 1, {"given spectrum", "zero"}},
-        {"given spectrum empty", mode2, {{"wrap/givena.txt", ""}}, 1, {"given spectrum", "zero"}},
-        {"given range zero",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 1 0 0 1 0"}, {"wrap/givena.txt", "2 3\n0 0\n"}},
-         1,
-         {"given spectrum", "zero"}},
+        Row("likeness term without given spectrum", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
+            .warns(kRunLog, {"likeness term", "given = 0"}),
+        Row("likeness term of weight 0 without given spectrum", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
+            .with("wrap/W.txt", "-1 -1 -1 -1 0 -1\n")
+            .warns(kRunLog, {"likeness term", "given = 0"}),
+        Row("given spectrum zero", mode2)
+            .with("wrap/givena.txt", "0 0 0\n")
+            .warns(kRunLog, {"given spectrum", "zero"}),
+        Row("given spectrum empty", mode2)
+            .with("wrap/givena.txt", "")
+            .warns(kRunLog, {"given spectrum", "zero"}),
+        Row("given range zero", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 1 0")
+            .with("wrap/givena.txt", "2 3\n0 0\n")
+            .warns(kRunLog, {"given spectrum", "zero"}),
         // every row of R is zero on the window 1 .. 2
-        {"spectrum zero on the window",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 1 3 1 0 0 0 0"}, {"wrap/R.txt", "1 0 0\n1 0 0\n"}},
-         1,
-         {"vanishes", "window 1 .. 2", "wrap/R.txt"}},
+        Row("spectrum zero on the window", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 1 3 1 0 0 0 0")
+            .with("wrap/R.txt", "1 0 0\n1 0 0\n")
+            .warns(kRunLog, {"vanishes", "window 1 .. 2", "wrap/R.txt"}),
 
         // files that cannot be written
-        {"result file", mode2, {{badinput::kResults, kFolder}}, 1, {"wrap/results.txt", "cannot be written"}},
-        {"timing record",
-         mode2,
-         {{badinput::kTiming, kFolder}},
-         1,
-         {"wrap/tim.txt", "cannot be written"},
-         Earlier::Rewritten},
+        Row("result file", mode2)
+            .folderAt(kResults)
+            .warns(kRunLog, {"wrap/results.txt", "cannot be written"}),
+        Row("timing record", mode2)
+            .folderAt(kTiming)
+            .warns(kRunLog, {"wrap/tim.txt", "cannot be written"})
+            .rewrites(kResults),
 
         // the fit itself ends in values that are not numbers: t = x starts
         // at 0, where the spectrum cannot be scaled, and the solver stays
-        {"fit ends in no number",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 0 1 0 0 0"}, {"wrap/W.txt", kNormOnly}, {"wrap/t0.txt", "0 0"}},
-         1,
-         {"not a finite number", "wrap/results.txt is not written"}},
+        Row("fit ends in no number", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 0 1 0 0 0")
+            .with("wrap/W.txt", kNormOnly)
+            .with("wrap/t0.txt", "0 0")
+            .warns(kRunLog, {"not a finite number", "wrap/results.txt is not written"}),
 
         // values the run does not use are not checked
-        {"L is not used", mode2, {{"wrap/L.txt", "nan 1\n"}}, 0, {}},
-        {"S without the rank-one term", mode2, {{"wrap/S.txt", "nan inf\n"}}, 0, {}},
-        {"known spectra without the overlap term",
-         mode2,
-         {{"wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0"}, {"wrap/A.txt", "0 nan 0\n"}},
-         0,
-         {}},
-        {"start replaced by the given spectrum", mode2, {{"wrap/t0.txt", "nan"}}, 0, {}},
-        {"start unused by the genetic algorithm",
-         {"1"},
-         {{"wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0"}, {"wrap/W.txt", kNormOnly}, {"wrap/t0.txt", "nan"}},
-         0,
-         {}},
+        Row("L is not used", mode2).with("wrap/L.txt", "nan 1\n").succeeds(),
+        Row("S without the rank-one term", mode2).with("wrap/S.txt", "nan inf\n").succeeds(),
+        Row("known spectra without the overlap term", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0")
+            .with("wrap/A.txt", "0 nan 0\n")
+            .succeeds(),
+        Row("start replaced by the given spectrum", mode2).with("wrap/t0.txt", "nan").succeeds(),
+        Row("start unused by the genetic algorithm", {"1"})
+            .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
+            .with("wrap/W.txt", kNormOnly)
+            .with("wrap/t0.txt", "nan")
+            .succeeds(),
     };
-    badinput::runTable("profilefit", kLikeness, rows);
+    for (const auto &row : rows) badrows::check("profilefit", row, kLikeness, badrows::kEarlierFit);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Table rows of bad-input runs for the end-to-end tests: the working folder's
 // files, the expected status, where the warning goes and its key words, and
-// the files an earlier run left that a failing run must not rewrite.
+// the files an earlier run left and what the run must leave of them.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "e2e.h"
 
 namespace badrows {
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // path, content
 
 // Content of a pre-seeded result or timing record of an earlier run.
 constexpr const char *kOldResult = "result of an earlier run\n";
@@ -31,23 +34,38 @@ inline std::string notWritable(const std::string &file)
     return "% Warning: The file " + file + " cannot be written.\n";
 }
 
+// What a failing run leaves of a file of an earlier run. A run that goes
+// through writes every one of them anew.
+enum class Left { AsBefore, Removed, Rewritten };
+
 // One run: built as Row(name, args).with(file, content).warns(log, words)...
 struct Row {
     std::string name;
     std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> files;  // written over the base folder
+    Files files;  // written over the base folder
+    std::vector<std::string> missing;  // base files taken away
     std::vector<std::string> dirs;  // folders in place of files the run must write
     std::vector<std::string> full;  // links to /dev/full: opened fine, every write fails
     int status = 1;
     std::string log;  // file that receives the warning; empty: standard error
     std::vector<std::string> words;  // key words of the warning
-    std::vector<std::string> kept;  // pre-seeded: left as they were on failure, rewritten on success
+    std::vector<std::pair<std::string, Left>> kept;  // pre-seeded, and what a failure leaves of them
     std::vector<std::string> absent;  // no such file afterwards
 
     Row(std::string n, std::vector<std::string> a) : name(std::move(n)), args(std::move(a)) {}
     Row &with(const std::string &file, const std::string &content)
     {
         files.push_back({file, content});
+        return *this;
+    }
+    Row &with(const Files &more)
+    {
+        files.insert(files.end(), more.begin(), more.end());
+        return *this;
+    }
+    Row &without(const std::string &file)
+    {
+        missing.push_back(file);
         return *this;
     }
     Row &folderAt(const std::string &file)
@@ -73,9 +91,21 @@ struct Row {
         status = 0;
         return *this;
     }
-    Row &keeps(std::vector<std::string> f)
+    Row &keeps(const std::vector<std::string> &f)
     {
-        kept = std::move(f);
+        for (const auto &file : f) kept.push_back({file, Left::AsBefore});
+        return *this;
+    }
+    // A failing run that takes away the part of file it wrote.
+    Row &removes(const std::string &file)
+    {
+        kept.push_back({file, Left::Removed});
+        return *this;
+    }
+    // A failing run that has written file anew before it failed.
+    Row &rewrites(const std::string &file)
+    {
+        kept.push_back({file, Left::Rewritten});
         return *this;
     }
     Row &leavesNo(std::vector<std::string> f)
@@ -85,37 +115,133 @@ struct Row {
     }
 };
 
-// Sets up a fresh folder with base, the pre-seeded files and the row's files
-// and folders, runs program and checks the row.
-inline void check(const char *program, const Row &row,
-                  const std::function<void(const e2e::WorkFolder &)> &base, const std::string &sub = "wrap")
+// An earlier run whose files every row's folder holds: a line in the run log,
+// which a failing run follows with exactly one warning line and a run that
+// goes through leaves alone, and results, which a failing run leaves as they
+// were (unless the row says otherwise or puts a folder in their place).
+struct EarlierRun {
+    std::string log;
+    std::string logLine;
+    Files results;
+};
+
+// The run log, result file and timing record of profilefit, profilescan and
+// baselinefit, and what an earlier run left in them.
+constexpr const char *kRunLog = "wrap/AFScomputation.log";
+constexpr const char *kResults = "wrap/results.txt";
+constexpr const char *kTiming = "wrap/tim.txt";
+inline const EarlierRun kEarlierFit = {
+    kRunLog, "% earlier run\n", {{kResults, "earlier result\n"}, {kTiming, "1\n0.5\n"}}};
+
+inline std::function<void(const e2e::WorkFolder &)> writes(Files files)
+{
+    return [files = std::move(files)](const e2e::WorkFolder &w) {
+        for (const auto &f : files) w.write(f.first, f.second);
+    };
+}
+
+namespace detail {
+
+inline bool contains(const std::vector<std::string> &list, const std::string &s)
+{
+    for (const auto &x : list)
+        if (x == s) return true;
+    return false;
+}
+
+inline void run(const char *program, const Row &row, const std::function<void(const e2e::WorkFolder &)> &base,
+                const std::string &sub, const EarlierRun *earlier)
 {
     SCOPED_TRACE(row.name);
+    const auto replaced = [&](const std::string &f) {
+        return contains(row.dirs, f) || contains(row.full, f);
+    };
+    const auto earlierContent = [&](const std::string &f) -> std::string {
+        if (earlier)
+            for (const auto &r : earlier->results)
+                if (r.first == f) return r.second;
+        return kOldResult;
+    };
+    auto kept = row.kept;
+    if (earlier) {
+        for (const auto &r : earlier->results) {
+            bool listed = replaced(r.first);
+            for (const auto &k : kept) listed = listed || k.first == r.first;
+            if (!listed) kept.push_back({r.first, Left::AsBefore});
+        }
+    }
+    const bool logReplaced = earlier && replaced(earlier->log);
+
     e2e::WorkFolder w(sub);
+    if (earlier && !logReplaced) w.write(earlier->log, earlier->logLine);
     base(w);
-    for (const auto &f : row.kept) w.write(f, kOldResult);
+    for (const auto &k : kept) w.write(k.first, earlierContent(k.first));
     for (const auto &f : row.files) w.write(f.first, f.second);
-    for (const auto &d : row.dirs) w.makeDirs(d);
-    for (const auto &f : row.full) ASSERT_EQ(symlink("/dev/full", w.path(f).c_str()), 0) << f;
+    for (const auto &f : row.missing) std::remove(w.path(f).c_str());
+    for (const auto &d : row.dirs) {
+        std::remove(w.path(d).c_str());
+        w.makeDirs(d);
+    }
+    for (const auto &f : row.full) {
+        std::remove(w.path(f).c_str());
+        ASSERT_EQ(symlink("/dev/full", w.path(f).c_str()), 0) << f;
+    }
+
     const auto started = std::chrono::steady_clock::now();
     const e2e::RunResult r = w.runArgs(program, row.args);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(r.status, row.status);
     EXPECT_LT(seconds, 10.0);  // refused before any large allocation or long computation
-    const std::string text = row.log.empty() ? r.errors : w.read(row.log);
+
+    std::string text = row.log.empty() ? r.errors : w.read(row.log);
+    if (earlier && logReplaced) {
+        // the run log cannot be written: the warning on standard error names it
+        EXPECT_NE(r.errors.find(earlier->log), std::string::npos) << r.errors;
+    } else if (earlier && row.status == 0) {
+        EXPECT_EQ(w.read(earlier->log), earlier->logLine);
+    } else if (earlier) {
+        // a failing run adds exactly one warning line to the log
+        const auto lines = w.lines(earlier->log);
+        EXPECT_EQ(lines.size(), 2u) << w.read(earlier->log);
+        if (lines.size() == 2) {
+            EXPECT_EQ(lines[0] + "\n", earlier->logLine);
+            EXPECT_EQ(lines[1].rfind("% Warning: ", 0), 0u) << lines[1];
+            if (row.log == earlier->log) text = lines[1];  // the key words stand in that line
+        }
+    }
     if (row.status != 0 && !row.log.empty()) {
         EXPECT_NE(text.find("% Warning: "), std::string::npos) << text;
     }
     for (const auto &word : row.words)
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
-    for (const auto &f : row.kept) {
-        if (row.status == 0) {
-            EXPECT_NE(w.read(f), kOldResult) << f << " was not written";
+    for (const auto &[f, left] : kept) {
+        const std::string old = earlierContent(f);
+        if (row.status != 0 && left == Left::AsBefore) {
+            EXPECT_EQ(w.read(f), old) << f << " was rewritten";
+        } else if (row.status != 0 && left == Left::Removed) {
+            EXPECT_FALSE(w.exists(f)) << f << " was left";
         } else {
-            EXPECT_EQ(w.read(f), kOldResult) << f << " was rewritten";
+            EXPECT_TRUE(w.exists(f)) << f << " is missing";
+            EXPECT_NE(w.read(f), old) << f << " was not written";
         }
     }
     for (const auto &f : row.absent) EXPECT_FALSE(w.exists(f)) << f;
+}
+
+}  // namespace detail
+
+// Sets up a fresh folder with base, the pre-seeded files and the row's files
+// and folders, runs program and checks the row.
+inline void check(const char *program, const Row &row,
+                  const std::function<void(const e2e::WorkFolder &)> &base, const std::string &sub = "wrap")
+{
+    detail::run(program, row, base, sub, nullptr);
+}
+
+// The same, in a folder that also holds the files of the earlier run.
+inline void check(const char *program, const Row &row, const Files &base, const EarlierRun &earlier)
+{
+    detail::run(program, row, writes(base), "wrap", &earlier);
 }
 
 }  // namespace badrows
