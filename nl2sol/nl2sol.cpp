@@ -1,6 +1,7 @@
 // Entry routines of the least-squares solver: nl2sno_ (forward-difference
 // Jacobian) and nl2sol_ (the caller's Jacobian).  Both drive nl2itr_ and
 // answer its requests for residuals and Jacobians.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -10,6 +11,16 @@
 namespace {
 
 using namespace nl2;
+
+std::atomic<long long> evaluations{0};
+
+// Every residual evaluation of the entry routines goes through here.
+void evaluate(residualFunction calcr, int *N, int *P, double *X, int *nf, double *R, int *uiparm,
+              double *urparm, ufparmFunction ufparm)
+{
+    evaluations.fetch_add(1, std::memory_order_relaxed);
+    calcr(N, P, X, nf, R, uiparm, urparm, ufparm);
+}
 
 // Storage of D, R and J inside V (the same for both entry routines).
 void setPointers(int *IV, int n, int p)
@@ -82,7 +93,7 @@ bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, doub
         for (;;) {
             X[k] = xk + h;
             int nf = iv(NFGCAL);
-            calcr(N, P, X, &nf, jk, uiparm, urparm, ufparm);
+            evaluate(calcr, N, P, X, &nf, jk, uiparm, urparm, ufparm);
             if (nf > 0 && allFinite(jk, n)) break;
             h = -0.5 * h;
             if (std::fabs(h) < hlim) {
@@ -97,6 +108,11 @@ bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, doub
 }
 
 }  // namespace
+
+long long nl2::residualEvaluations()
+{
+    return evaluations.load(std::memory_order_relaxed);
+}
 
 void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V, int *uiparm,
              double *urparm, ufparmFunction ufparm)
@@ -121,7 +137,7 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
         if (v(DINIT) > 0.0)
             for (int i = 0; i < p; ++i) d[i] = v(DINIT);
         int nf = 1;
-        calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+        evaluate(calcr, N, P, X, &nf, r, uiparm, urparm, ufparm);
         if (nf <= 0) {
             rejectStart(d, IV, n, P, V, X);
             return;
@@ -140,7 +156,7 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
             continue;
         }
         int nf = iv(NFCALL);
-        calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+        evaluate(calcr, N, P, X, &nf, r, uiparm, urparm, ufparm);
         if (nf <= 0) iv(TOOBIG) = 1;
     }
 }
@@ -162,7 +178,7 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
         iv(NFCALL) = 1;
         iv(NFGCAL) = 1;
         int nf = 1;
-        calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+        evaluate(calcr, N, P, X, &nf, r, uiparm, urparm, ufparm);
         if (nf <= 0) {
             rejectStart(d, IV, n, P, V, X);
             return;
@@ -186,7 +202,7 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
         wantJacobian = iv(STATUS) == 2;
         if (!wantJacobian) {
             int nf = iv(NFCALL);
-            calcr(N, P, X, &nf, r, uiparm, urparm, ufparm);
+            evaluate(calcr, N, P, X, &nf, r, uiparm, urparm, ufparm);
             if (nf <= 0) iv(TOOBIG) = 1;
         }
     }

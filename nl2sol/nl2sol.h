@@ -22,6 +22,12 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
              int *uiparm, double *urparm, ufparmFunction ufparm);
 void dfault_(int *IV, double *V);
 
+namespace nl2 {
+// Residual evaluations the entry routines have asked for in this process
+// (difference Jacobians included), for measurements.
+long long residualEvaluations();
+}  // namespace nl2
+
 #include "machdep.h"
 
 // ---------------------------------------------------------------------------

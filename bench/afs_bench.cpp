@@ -1,0 +1,343 @@
+// Program benchmark: afscompute mode 4 on generated three-component reaction
+// models of k = n = 100, 300, 1000, 2000 and afsray on a four-component
+// model.  Each case is written into its own working folder once; then the
+// programs of every given bin folder run on it in turn (interleaved), several
+// times, and the median wall time is printed with the solver's residual
+// evaluations and the microseconds per evaluation.
+//
+//   afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...] [--counter DIR] [--keep]
+//
+// Without --bin, the bin folder of this build is used.  The evaluation counts
+// come from the counting builds of the programs (this build's bin folder, or
+// --counter DIR); programs that give byte-identical results ask for the same
+// evaluations, so one count serves every bin folder.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mathtools.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+bool writeRows(const std::string &path, const Rows &M)
+{
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    for (const auto &row : M) {
+        for (size_t j = 0; j < row.size(); ++j) std::fprintf(f, "%s%.17e", j ? " " : "", row[j]);
+        std::fprintf(f, "\n");
+    }
+    return std::fclose(f) == 0;
+}
+
+bool writeText(const std::string &path, const std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fputs(text.c_str(), f);
+    return std::fclose(f) == 0;
+}
+
+// Orthonormal columns Q (m x s) of the m x s matrix M by modified
+// Gram-Schmidt, twice; Rf (s x s, upper) with M = Q Rf.
+void orthonormalise(const Rows &M, int m, int s, Rows &Q, Rows &Rf)
+{
+    Q = M;
+    Rf.assign(s, std::vector<double>(s, 0.0));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int c = 0; c < s; ++c) {
+            for (int b = 0; b < c; ++b) {
+                double d = 0.0;
+                for (int i = 0; i < m; ++i) d += Q[i][b] * Q[i][c];
+                for (int i = 0; i < m; ++i) Q[i][c] -= d * Q[i][b];
+                Rf[b][c] += d;
+            }
+            double nrm = 0.0;
+            for (int i = 0; i < m; ++i) nrm += Q[i][c] * Q[i][c];
+            nrm = std::sqrt(nrm);
+            for (int i = 0; i < m; ++i) Q[i][c] /= nrm;
+            Rf[c][c] = pass == 0 ? nrm : Rf[c][c] * nrm;
+        }
+    }
+}
+
+// L = U S and R = V^T of the rank-s data D = C A (C k x s, A s x n) on s
+// terms, from the SVD of the small core of the two QR factorisations; signs
+// as the bundled example fixes them.  T = A R^T, rows scaled to a first
+// entry of 1.
+void reduce(const Rows &C, const Rows &A, int k, int n, int s, Rows &L, Rows &R, Rows &T)
+{
+    Rows At(n, std::vector<double>(s));
+    for (int i = 0; i < s; ++i)
+        for (int c = 0; c < n; ++c) At[c][i] = A[i][c];
+    Rows Qc, Rc, Qa, Ra;
+    orthonormalise(C, k, s, Qc, Rc);
+    orthonormalise(At, n, s, Qa, Ra);
+    Matrix M = isMatrix(s, s), u = isMatrix(s, s), v = isMatrix(s, s);
+    Vector sv = isVector(s);
+    for (int i = 0; i < s; ++i)
+        for (int j = 0; j < s; ++j) {
+            double acc = 0.0;
+            for (int q = 0; q < s; ++q) acc += Rc[i][q] * Ra[j][q];
+            M[i][j] = acc;
+        }
+    SVD(s, s, u, sv, v, M, 1);
+    L.assign(k, std::vector<double>(s));
+    R.assign(s, std::vector<double>(n));
+    for (int i = 0; i < s; ++i) {
+        std::vector<double> col(n, 0.0);
+        double sum = 0.0, big = 0.0;
+        for (int c = 0; c < n; ++c) {
+            for (int q = 0; q < s; ++q) col[c] += Qa[c][q] * v[q][i];
+            sum += col[c];
+            if (std::fabs(col[c]) > std::fabs(big)) big = col[c];
+        }
+        const double flip = (i == 0 ? sum : big) < 0.0 ? -1.0 : 1.0;
+        for (int c = 0; c < n; ++c) R[i][c] = flip * col[c];
+        for (int j = 0; j < k; ++j) {
+            double acc = 0.0;
+            for (int q = 0; q < s; ++q) acc += Qc[j][q] * u[q][i];
+            L[j][i] = flip * acc * sv[i];
+        }
+    }
+    T.assign(s, std::vector<double>(s));
+    for (int i = 0; i < s; ++i) {
+        for (int q = 0; q < s; ++q) {
+            double acc = 0.0;
+            for (int c = 0; c < n; ++c) acc += A[i][c] * R[q][c];
+            T[i][q] = acc;
+        }
+        const double first = T[i][0];
+        for (int q = 0; q < s; ++q) T[i][q] /= first;
+    }
+    clearMatrix(M, s);
+    clearMatrix(u, s);
+    clearMatrix(v, s);
+    std::free(sv);
+}
+
+bool makeFolder(const std::string &dir)
+{
+    return (mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST) &&
+           (mkdir((dir + "/wrap").c_str(), 0755) == 0 || errno == EEXIST);
+}
+
+bool writeFactors(const std::string &dir, const Rows &L, const Rows &R, const Rows &T)
+{
+    return writeRows(dir + "/wrap/L.txt", L) && writeRows(dir + "/wrap/R.txt", R) &&
+           writeRows(dir + "/wrap/InitT.txt", T);
+}
+
+// The bundled example's reaction X -> Y -> Z (rate constants 1 and 0.25)
+// at k times with three Gaussian bands over n channels, 0.1 added to every
+// entry; the bands' widths and places scale with n.
+bool writeThreeComponent(const std::string &dir, int k, int n)
+{
+    const int s = 3;
+    Rows C(k, std::vector<double>(s)), A(s, std::vector<double>(n));
+    for (int j = 0; j < k; ++j) {
+        const double t = 10.0 * j / (k - 1);
+        const double x = std::exp(-t);
+        const double y = 1.0 / (0.25 - 1.0) * (std::exp(-t) - std::exp(-0.25 * t));
+        C[j] = {x + 0.1, y + 0.1, (1.0 - x - y) + 0.1};
+    }
+    const double w = n / 60.0;
+    for (int i = 0; i < s; ++i)
+        for (int c = 0; c < n; ++c) {
+            const double d = (c - 15.0 * (i + 1) * w) / w;
+            A[i][c] = std::exp(-d * d / 72.0) + 0.1;
+        }
+    Rows L, R, T;
+    reduce(C, A, k, n, s, L, R, T);
+    char allg[256];
+    std::snprintf(allg, sizeof allg, "%d\n%d\n%d\n200\n20000\n1e-10\n1e-3\n1e-3\n-1e-12\n-1e-12\n", k, n, s);
+    return makeFolder(dir) && writeText(dir + "/wrap/allg.txt", allg) && writeFactors(dir, L, R, T);
+}
+
+// Four Gaussian concentration profiles and four Gaussian bands, 0.1 added.
+bool writeFourComponent(const std::string &dir, int k, int n)
+{
+    const int s = 4;
+    const double mu[4] = {1.0, 4.0, 6.0, 9.0};
+    const double nu[4] = {0.125, 0.375, 0.625, 0.875};
+    Rows C(k, std::vector<double>(s)), A(s, std::vector<double>(n));
+    for (int j = 0; j < k; ++j) {
+        const double t = 10.0 * j / (k - 1);
+        for (int m = 0; m < s; ++m) C[j][m] = std::exp(-(t - mu[m]) * (t - mu[m]) / 4.5) + 0.1;
+    }
+    for (int m = 0; m < s; ++m)
+        for (int c = 0; c < n; ++c) {
+            const double d = (c - nu[m] * n) / (n / 16.0);
+            A[m][c] = std::exp(-d * d / 8.0) + 0.1;
+        }
+    Rows L, R, T;
+    reduce(C, A, k, n, s, L, R, T);
+    char allg[256];
+    std::snprintf(allg, sizeof allg, "%d %d 4\n10 1000 1e-10 0.01 -1e-12 -1e-12 0.8 2\n", k, n);
+    return makeFolder(dir) && writeText(dir + "/wrap/allg.txt", allg) && writeFactors(dir, L, R, T);
+}
+
+// Runs program arg in dir (standard output and error to /dev/null); the wall
+// time in seconds, or a negative value when it did not end with status 0.
+double runIn(const std::string &dir, const std::string &program, const char *arg, const char *countFile)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return -1.0;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        if (FILE *nul = std::fopen("/dev/null", "w")) {
+            dup2(fileno(nul), 1);
+            dup2(fileno(nul), 2);
+        }
+        if (countFile) setenv("AFS_BENCH_COUNT", countFile, 1);
+        else unsetenv("AFS_BENCH_COUNT");
+        execl(program.c_str(), program.c_str(), arg, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1.0;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+long long readCount(const std::string &path)
+{
+    long long c = -1;
+    if (FILE *f = std::fopen(path.c_str(), "r")) {
+        if (std::fscanf(f, "%lld", &c) != 1) c = -1;
+        std::fclose(f);
+    }
+    return c;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+std::string selfBin(const char *argv0)
+{
+    char buf[4096];
+    const ssize_t len = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self = len > 0 ? std::string(buf, static_cast<size_t>(len)) : std::string(argv0);
+    const size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+}
+
+struct Case {
+    std::string name, program, arg, dir;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> bins;
+    std::string counter = selfBin(argv[0]);
+    std::vector<int> sizes = {100, 300, 1000, 2000};
+    int reps = 5;
+    bool keep = false;
+    for (int a = 1; a < argc; ++a) {
+        const std::string opt = argv[a];
+        const bool hasValue = a + 1 < argc;
+        if (opt == "--bin" && hasValue) {
+            bins.push_back(argv[++a]);
+        } else if (opt == "--counter" && hasValue) {
+            counter = argv[++a];
+        } else if (opt == "--reps" && hasValue) {
+            reps = std::atoi(argv[++a]);
+        } else if (opt == "--sizes" && hasValue) {
+            sizes.clear();
+            for (const char *p = argv[++a]; *p;) {
+                char *end = nullptr;
+                const long v = std::strtol(p, &end, 10);
+                if (end == p || v < 2) break;
+                sizes.push_back(static_cast<int>(v));
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else if (opt == "--keep") {
+            keep = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...] [--counter DIR] [--keep]\n");
+            return 2;
+        }
+    }
+    if (bins.empty()) bins.push_back(selfBin(argv[0]));
+    if (reps < 1) reps = 1;
+
+    char tmpl[] = "/tmp/afs_bench.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::fprintf(stderr, "afs_bench: cannot create a working folder\n");
+        return 1;
+    }
+    const std::string top = tmpl;
+
+    std::vector<Case> cases;
+    for (int s : sizes) {
+        Case c{"afscompute 4, k = n = " + std::to_string(s), "afscompute", "4",
+               top + "/afscompute_" + std::to_string(s)};
+        if (!writeThreeComponent(c.dir, s, s)) {
+            std::fprintf(stderr, "afs_bench: cannot write %s\n", c.dir.c_str());
+            return 1;
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"afsray 1, four components, k = 40, n = 60", "afsray", "1", top + "/afsray"};
+        if (!writeFourComponent(c.dir, 40, 60)) {
+            std::fprintf(stderr, "afs_bench: cannot write %s\n", c.dir.c_str());
+            return 1;
+        }
+        cases.push_back(c);
+    }
+
+    std::printf("%-44s %-28s %10s %12s %10s\n", "case", "bin", "median s", "evaluations", "us/eval");
+    int failures = 0;
+    for (const Case &c : cases) {
+        const std::string countFile = top + "/count.txt";
+        std::remove(countFile.c_str());
+        runIn(c.dir, counter + "/" + c.program + "_counted", c.arg.c_str(), countFile.c_str());
+        const long long evals = readCount(countFile);
+        std::vector<std::vector<double>> times(bins.size());
+        for (int r = 0; r < reps; ++r)
+            for (size_t b = 0; b < bins.size(); ++b) {
+                const double t = runIn(c.dir, bins[b] + "/" + c.program, c.arg.c_str(), nullptr);
+                if (t < 0.0) ++failures;
+                times[b].push_back(t);
+            }
+        for (size_t b = 0; b < bins.size(); ++b) {
+            const double med = median(times[b]);
+            std::printf("%-44s %-28s %10.3f %12lld %10.2f\n", c.name.c_str(), bins[b].c_str(), med, evals,
+                        evals > 0 ? 1e6 * med / static_cast<double>(evals) : 0.0);
+        }
+        if (bins.size() == 2) {
+            std::printf("%-44s %-28s %10.3f\n", "", "ratio second / first",
+                        median(times[1]) / median(times[0]));
+        }
+        std::fflush(stdout);
+    }
+    if (!keep) {
+        const std::string cmd = "rm -rf '" + top + "'";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "afs_bench: %s left behind\n", top.c_str());
+    } else {
+        std::printf("working folders kept in %s\n", top.c_str());
+    }
+    if (failures) std::fprintf(stderr, "afs_bench: %d runs did not end with status 0\n", failures);
+    return failures ? 1 : 0;
+}
