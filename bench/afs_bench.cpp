@@ -273,8 +273,9 @@ int main(int argc, char **argv)
         } else if (opt == "--keep") {
             keep = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...] [--counter DIR] [--keep]\n");
+            std::fprintf(
+                stderr,
+                "usage: afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...] [--counter DIR] [--keep]\n");
             return 2;
         }
     }

@@ -8,12 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "nl2sol.h"
+#include "rows.h"
 
-void covclc_(int *COVIRC, double *D, int *IV, double *J, int *N, int *NN, int *P, double *R, double *V,
-             double *X)
+void nl2::covclcRows(RowIndex &ix, int *COVIRC, double *D, int *IV, double *J, int *N, int *NN, int *P,
+                     double *R, double *V, double *X)
 {
-    using namespace nl2;
     Arr1<int> iv{IV};
     Arr1<double> v{V};
     const int n = *N, nn = *NN, p = *P;
@@ -56,7 +55,7 @@ void covclc_(int *COVIRC, double *D, int *IV, double *J, int *N, int *NN, int *P
         if (iv(KALM) > 0) iv(KALM) = 0;
         if (std::abs(kind) >= 3) goto from_qr;
         v(FCOVSV) = v(F);
-        for (i = 0; i < n; ++i) rsave[i] = R[i];
+        copyRows(ix, rsave, R);
     }
 
     if (kind > 0) {
@@ -160,11 +159,11 @@ void covclc_(int *COVIRC, double *D, int *IV, double *J, int *N, int *NN, int *P
     return;
 
 end_differences:
-    for (i = 0; i < n; ++i) R[i] = rsave[i];
+    copyRows(ix, R, rsave);
     v(F) = v(FCOVSV);
     if (kind > 0) {
         iv(NFGCAL) = iv(SWITCH);
-        for (i = 0; i < n; ++i) qtr[i] = R[i];
+        copyRows(ix, qtr, R);
         *COVIRC = iv(COVMAT) < 0 ? 4 : 3;
         return;
     }
@@ -187,22 +186,30 @@ factor:
         // H^-1 (J^T J) H^-1 = sum over the rows a of J (or of its QR factor)
         // of (H^-1 a)(H^-1 a)^T.
         for (i = 0; i < pp; ++i) hes[i] = 0.0;
-        const bool unfactored = iv(KALM) == -1;
-        const int rows = unfactored ? n : p;
-        for (int r = 1; r <= rows; ++r) {
-            if (unfactored) {
-                for (i = 1; i <= p; ++i) w1[i - 1] = col(i)[r - 1];
-            } else {
-                for (i = 1; i <= p; ++i) w1[i - 1] = 0.0;
-                w1[ipiv[r - 1] - 1] = rd[r - 1];
-                for (i = r + 1; i <= p; ++i) w1[ipiv[i - 1] - 1] = col(i)[r - 1];
-            }
+        auto addRow = [&]() {
             livmul_(P, w1, h, w1);
             litvmu_(P, w1, h, w1);
             int ik = 0;
             for (i = 0; i < p; ++i) {
                 const double wi = w1[i];
                 for (int k = 0; k <= i; ++k, ++ik) hes[ik] += wi * w1[k];
+            }
+        };
+        if (iv(KALM) == -1) {
+            // A row of J without a non-zero entry adds nothing, unless a NaN on
+            // the diagonal of the factor turns its zeros into NaN.
+            for (i = 1; i <= p; ++i)
+                if (std::isnan(h[packedIndex(i, i) - 1])) ix.addAll();
+            for (const int r : ix) {
+                for (i = 1; i <= p; ++i) w1[i - 1] = col(i)[r];
+                addRow();
+            }
+        } else {
+            for (int r = 1; r <= p; ++r) {
+                for (i = 1; i <= p; ++i) w1[i - 1] = 0.0;
+                w1[ipiv[r - 1] - 1] = rd[r - 1];
+                for (i = r + 1; i <= p; ++i) w1[ipiv[i - 1] - 1] = col(i)[r - 1];
+                addRow();
             }
         }
     } else {
@@ -219,8 +226,8 @@ factor:
 from_qr:
     // (J^T J)^-1 from the QR factor.
     if (iv(KALM) == -1) {
-        for (i = 0; i < n; ++i) qtr[i] = R[i];
-        qrfact_(NN, N, P, J, rd, ipiv, &iv(QRIERR), &zero, w1);
+        copyRows(ix, qtr, R);
+        qrfactRows(ix, NN, N, P, J, rd, ipiv, &iv(QRIERR), &zero, w1);
         iv(KALM) = -2;
     }
     iv(COVMAT) = -1;
@@ -250,4 +257,11 @@ scale:
         for (i = 0; i < pp; ++i) hes[i] *= t;
     }
     *COVIRC = 4;
+}
+
+void covclc_(int *COVIRC, double *D, int *IV, double *J, int *N, int *NN, int *P, double *R, double *V,
+             double *X)
+{
+    nl2::RowIndex all(*N, true);
+    nl2::covclcRows(all, COVIRC, D, IV, J, N, NN, P, R, V, X);
 }

@@ -6,59 +6,22 @@
 // i(i-1)/2 and its diagonal sits at offset i(i+1)/2 - 1.
 #include <cmath>
 
-#include "nl2sol.h"
+#include "rows.h"
 
 double dotprd_(int *P, double *X, double *Y)
 {
     const int p = *P;
-    const double sq = nl2::SQTINY;
     double result = 0.0;
-    for (int i = 0; i < p; ++i) {
-        const double x = X[i], y = Y[i];
-        // A zero factor with a finite partner adds nothing (residual vectors and
-        // Jacobian columns are mostly zeros); an infinite or NaN partner still
-        // goes through, so that the result turns NaN as it must.
-        if ((x == 0.0 && std::isfinite(y)) || (y == 0.0 && std::isfinite(x))) continue;
-        const double ax = std::fabs(x), ay = std::fabs(y);
-        // Neither factor small: the product cannot underflow.
-        if (ax >= sq && ay >= sq) {
-            result += x * y;
-            continue;
-        }
-        if (!(ax > 1.0 || ay > 1.0)) {
-            // Both factors at most 1: skip a product that would underflow.
-            // (Written so that a NaN factor is never skipped.)
-            if (ax < sq && ay < sq) continue;
-            if (std::fabs((x / sq) * y) < sq) continue;
-        }
-        result += x * y;
-    }
+    for (int i = 0; i < p; ++i) nl2::addProduct(result, X[i], Y[i]);
     return result;
 }
 
 double v2norm_(int *P, double *X)
 {
     const int p = *P;
-    const double sq = nl2::SQTINY;
-    int i = 0;
-    while (i < p && X[i] == 0.0) ++i;
-    if (i >= p) return 0.0;
-    double scale = std::fabs(X[i]);
-    double sum = 1.0;
-    for (int j = i + 1; j < p; ++j) {
-        if (X[j] == 0.0) continue;  // adds nothing to the sum
-        const double xj = std::fabs(X[j]);
-        if (xj <= scale) {
-            const double r = xj / scale;
-            if (r > sq) sum += r * r;
-        } else {
-            double r = scale / xj;
-            if (r <= sq) r = 0.0;  // the old scale no longer counts
-            sum = 1.0 + sum * r * r;
-            scale = xj;
-        }
-    }
-    return scale * std::sqrt(sum);
+    nl2::NormSum s;
+    for (int i = 0; i < p; ++i) s.add(X[i]);
+    return s.value();
 }
 
 double reldst_(int *P, double *D, double *X, double *X0)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "nl2sol.h"
+#include "rows.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ using namespace nl2;
 
 // Forms H = D^-1 (J^T J + S) D^-1 (packed) from the columns of J, or from
 // the pivoted QR factors when J holds them (IV(36) != -1).
-void formScaledHessian(const double *D, int *IV, double *J, int *N, int nn, int p, const double *RD,
-                       const double *S, double *H)
+void formScaledHessian(const RowIndex &ix, const double *D, int *IV, double *J, int nn, int p,
+                       const double *RD, const double *S, double *H)
 {
     Arr1<int> iv{IV};
     const int *ipiv = IV + PIVOT1 - 1;
@@ -24,7 +24,7 @@ void formScaledHessian(const double *D, int *IV, double *J, int *N, int nn, int 
         int ik = 0;
         for (int i = 1; i <= p; ++i)
             for (int k = 1; k <= i; ++k, ++ik)
-                H[ik] = (dotprd_(N, col(i), col(k)) + S[ik]) / (D[i - 1] * D[k - 1]);
+                H[ik] = (dotRows(ix, 0, col(i), col(k)) + S[ik]) / (D[i - 1] * D[k - 1]);
         return;
     }
     // J^T J = R^T R in the unpivoted order; R(m, i), m < i, is J(m, i).
@@ -49,7 +49,8 @@ void formScaledHessian(const double *D, int *IV, double *J, int *N, int nn, int 
 
 }  // namespace
 
-void nl2itr_(double *D, int *IV, double *J, int *N, int *NN, int *P, double *R, double *V, double *X)
+void nl2::nl2itrRows(RowIndex &ix, double *D, int *IV, double *J, int *N, int *NN, int *P, double *R,
+                     double *V, double *X)
 {
     Arr1<int> iv{IV};
     Arr1<double> v{V};
@@ -167,11 +168,16 @@ start:
     if (iv(INITS) == 2) iv(MODEL) = 2;
     if (iv(INITS) == 0)
         for (i = 0; i < pp; ++i) s[i] = 0.0;
+    // Outside the rows of the index the saved residuals and Q^T R are zero.
+    for (i = 0; i < n; ++i) {
+        rsave[i] = 0.0;
+        qtr[i] = 0.0;
+    }
     // The entry routine has evaluated R and J at the start already.
 
 residuals:
     // A residual vector whose norm is not finite is rejected like an oversize one.
-    t = v2norm_(N, R);
+    t = normRows(ix, 0, R);
     if (!(t <= v(RLIMIT))) {
         iv(TOOBIG) = 1;
     } else if (iv(TOOBIG) == 0) {
@@ -197,13 +203,13 @@ residuals:
 
 gradient:
     iv(KALM) = -1;
-    for (i = 1; i <= p; ++i) g[i - 1] = dotprd_(N, col(i), R);
+    for (i = 1; i <= p; ++i) g[i - 1] = dotRows(ix, 0, col(i), R);
     if (iv(MODE) > 0) goto covariance;
-    if (iv(DTYPE) > 0) dupdat_(D, IV, J, N, NN, P, V);
-    for (i = 0; i < n; ++i) {
-        rsave[i] = R[i];
-        qtr[i] = R[i];
-    }
+    if (iv(DTYPE) > 0) dupdatRows(ix, D, IV, J, NN, P, V);
+    copyRows(ix, rsave, R);
+    copyRows(ix, qtr, R);
+    // R, J and the two copies are all that is kept of length N now.
+    ix.shrinkToFresh();
     for (i = 0; i < p; ++i) dig[i] = g[i] / D[i];
     v(DGNORM) = v2norm_(P, dig);
     if (iv(CNVCOD) != 0) goto convergence;
@@ -272,13 +278,13 @@ compute_step:
     if (iv(MODEL) == 2) {
         if (iv(HPTR) < 1) {
             iv(HPTR) = std::abs(iv(HPTR));
-            formScaledHessian(D, IV, J, N, nn, p, rd, s, h);
+            formScaledHessian(ix, D, IV, J, nn, p, rd, s, h);
         }
         gqtstp_(D, dig, h, &iv(KAGQT), lmat, P, step, V, w);
     } else {
         if (iv(KALM) < 0) {
-            if (iv(KALM) == -1) qrfact_(NN, N, P, J, rd, ipiv, &iv(QRIERR), &zero, w);
-            qapply_(NN, N, P, J, qtr, &iv(QRIERR));
+            if (iv(KALM) == -1) qrfactRows(ix, NN, N, P, J, rd, ipiv, &iv(QRIERR), &zero, w);
+            qapplyRows(ix, NN, N, P, J, qtr, &iv(QRIERR));
         }
         if (iv(HPTR) < 1) {
             // Row i of H: the strict upper part of column i of the factor, then RD(i).
@@ -307,14 +313,12 @@ assessment:
         iv(STPMOD) += 2;
         staleH();
     }
-    if (iv(RESTOR) != 0)
-        for (i = 0; i < n; ++i) R[i] = rsave[i];
+    if (iv(RESTOR) != 0) copyRows(ix, R, rsave);
     stepModel = iv(MODEL);
     switch (iv(IRC)) {
     case 5:
         v(RADIUS) = v(RADFAC) * v(DSTNRM);
-        if (v(F) < v(F0))
-            for (i = 0; i < n; ++i) rsave[i] = R[i];
+        if (v(F) < v(F0)) copyRows(ix, rsave, R);
         goto eval_limit;
     case 6:
         v(RADIUS) = v(LMAX0);
@@ -357,8 +361,7 @@ assessment:
         for (i = 0; i < 9; ++i) v(VSAVE + i) = v(DGNORM + i);
         staleH();
         iv(STPMOD) += 2;
-        if (v(F) < v(F0))
-            for (i = 0; i < n; ++i) rsave[i] = R[i];
+        if (v(F) < v(F0)) copyRows(ix, rsave, R);
         goto eval_limit;
     }
     // The step was computed by the model before the switch.
@@ -368,10 +371,10 @@ acceptance:
     iv(COVMAT) = 0;
     // y = J(X0)^T R(X).
     if (iv(KALM) == -1) {
-        for (i = 1; i <= p; ++i) y[i - 1] = dotprd_(N, col(i), R);
+        for (i = 1; i <= p; ++i) y[i - 1] = dotRows(ix, 0, col(i), R);
     } else {
-        for (i = 0; i < n; ++i) qtr[i] = R[i];
-        qapply_(NN, N, P, J, qtr, &iv(QRIERR));
+        copyRows(ix, qtr, R);
+        qapplyRows(ix, NN, N, P, J, qtr, &iv(QRIERR));
         rptmul_(&three, ipiv, J, NN, P, rd, qtr, y, stlstg);
     }
     if (iv(IRC) == 3) {
@@ -383,7 +386,7 @@ acceptance:
                 // H was given up when the run returned to this model; form it again.
                 iv(HPTR) = std::abs(iv(HPTR));
                 h = V + iv(HPTR) - 1;
-                formScaledHessian(D, IV, J, N, nn, p, rd, s, h);
+                formScaledHessian(ix, D, IV, J, nn, p, rd, s, h);
             }
             for (i = 0; i < p; ++i) x0[i] = D[i] * step[i];
             slvmul_(P, stlstg, h, x0);
@@ -408,7 +411,7 @@ convergence:
     return;
 
 covariance:
-    covclc_(&covirc, D, IV, J, N, NN, P, R, V, X);
+    covclcRows(ix, &covirc, D, IV, J, N, NN, P, R, V, X);
     if (covirc <= 2) {
         iv(NFCOV) += 1;
         iv(NFCALL) += 1;
@@ -428,4 +431,10 @@ covariance:
     iv(STATUS) = iv(CNVCOD);
     iv(CNVCOD) = 0;
     itsmry_(D, IV, P, V, X);
+}
+
+void nl2itr_(double *D, int *IV, double *J, int *N, int *NN, int *P, double *R, double *V, double *X)
+{
+    nl2::RowIndex all(*N, true);
+    nl2::nl2itrRows(all, D, IV, J, N, NN, P, R, V, X);
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "nl2sol.h"
+#include "rows.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ void setPointers(int *IV, int n, int p)
     iv(DPTR) = dStart(n, p);
     iv(RPTR) = iv(DPTR) + p;
     iv(JPTR) = iv(RPTR) + n;
-}
-
-bool allFinite(const double *a, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(a[i])) return false;
-    return true;
 }
 
 // A run that fails in an entry routine (possibly before the iteration
@@ -78,8 +71,9 @@ void jacobianFailed(double *D, int *IV, int n, int *P, double *V, double *X, boo
 // rejected or non-finite difference halves and reverses the step; when the
 // step becomes too small, code 15 is set (X(k) stays displaced) and false is
 // returned.  These evaluations are not counted in IV(6).
-bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, double *V, double *D, double *R,
-                double *J, int *uiparm, double *urparm, ufparmFunction ufparm, bool atStart)
+bool fdJacobian(RowIndex &ix, int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
+                double *D, double *R, double *J, int *uiparm, double *urparm, ufparmFunction ufparm,
+                bool atStart)
 {
     Arr1<int> iv{IV};
     Arr1<double> v{V};
@@ -94,7 +88,7 @@ bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, doub
             X[k] = xk + h;
             int nf = iv(NFGCAL);
             evaluate(calcr, N, P, X, &nf, jk, uiparm, urparm, ufparm);
-            if (nf > 0 && allFinite(jk, n)) break;
+            if (nf > 0 && ix.addNonzero(jk)) break;
             h = -0.5 * h;
             if (std::fabs(h) < hlim) {
                 jacobianFailed(D, IV, n, P, V, X, atStart);
@@ -102,9 +96,19 @@ bool fdJacobian(int *N, int *P, double *X, residualFunction calcr, int *IV, doub
             }
         }
         X[k] = xk;
-        for (int i = 0; i < n; ++i) jk[i] = (jk[i] - R[i]) / h;
+        // Outside the index both jk(i) and R(i) are zero, and so is their difference.
+        for (const int i : ix) jk[i] = (jk[i] - R[i]) / h;
     }
     return true;
+}
+
+// A Jacobian asked for outside the covariance phase belongs to a new point:
+// from there on only its residuals and Jacobian are kept, and the index can
+// start anew from their rows.
+void startJacobianRows(RowIndex &ix, int *IV, const double *R)
+{
+    if (base1(IV)(MODE) > 0) return;
+    ix.startFresh(R);
 }
 
 }  // namespace
@@ -129,6 +133,9 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
     iv(COVREQ) = -std::abs(iv(COVREQ));
     if (iv(COVPRT) != 0 && iv(COVREQ) == 0) iv(COVREQ) = -1;
 
+    // A run that starts here collects its rows from the residuals and
+    // Jacobians it asks for; one that continues takes every row.
+    RowIndex ix(n, iv(STATUS) != 12);
     if (iv(STATUS) == 12) {
         iv(NFCALL) = 1;
         iv(NFGCAL) = 1;
@@ -144,19 +151,22 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
         }
         // Residuals that are not finite end the run in nl2itr_ with code 13;
         // differences against them would be meaningless.
-        if (allFinite(r, n) && !fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, true))
+        ix.startFresh(r);
+        if (ix.addNonzero(r) && !fdJacobian(ix, N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, true))
             return;
     }
 
     for (;;) {
-        nl2itr_(d, IV, j, N, N, P, r, V, X);
+        nl2itrRows(ix, d, IV, j, N, N, P, r, V, X);
         if (iv(STATUS) >= 3) return;
         if (iv(STATUS) == 2) {
-            if (!fdJacobian(N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, false)) return;
+            startJacobianRows(ix, IV, r);
+            if (!fdJacobian(ix, N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, false)) return;
             continue;
         }
         int nf = iv(NFCALL);
         evaluate(calcr, N, P, X, &nf, r, uiparm, urparm, ufparm);
+        ix.addNonzero(r);
         if (nf <= 0) iv(TOOBIG) = 1;
     }
 }
@@ -173,6 +183,7 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
 
     bool wantJacobian = false;
     bool atStart = false;
+    RowIndex ix(n, !(iv(STATUS) == 0 || iv(STATUS) == 12));
     if (iv(STATUS) == 0 || iv(STATUS) == 12) {
         atStart = true;
         iv(NFCALL) = 1;
@@ -184,7 +195,8 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
             return;
         }
         // Residuals that are not finite end the run in nl2itr_ with code 13.
-        wantJacobian = allFinite(r, n);
+        ix.startFresh(r);
+        wantJacobian = ix.addNonzero(r);
     }
 
     for (;;) {
@@ -196,13 +208,17 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
                 return;
             }
             atStart = false;
+            for (int k = 0; k < p; ++k) ix.addNonzero(j + static_cast<long>(k) * n);
         }
-        nl2itr_(d, IV, j, N, N, P, r, V, X);
+        nl2itrRows(ix, d, IV, j, N, N, P, r, V, X);
         if (iv(STATUS) >= 3) return;
         wantJacobian = iv(STATUS) == 2;
-        if (!wantJacobian) {
+        if (wantJacobian) {
+            startJacobianRows(ix, IV, r);
+        } else {
             int nf = iv(NFCALL);
             evaluate(calcr, N, P, X, &nf, r, uiparm, urparm, ufparm);
+            ix.addNonzero(r);
             if (nf <= 0) iv(TOOBIG) = 1;
         }
     }

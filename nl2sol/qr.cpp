@@ -2,7 +2,9 @@
 // products with the triangular factor, and the scale update from J.
 #include <cmath>
 
-#include "nl2sol.h"
+#include <cstdlib>
+
+#include "rows.h"
 
 namespace {
 
@@ -23,16 +25,19 @@ const QrConstants &qrConstants()
 
 }  // namespace
 
-void qrfact_(int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *IERR, int *NOPIVK, double *SUM)
+void nl2::qrfactRows(RowIndex &ix, int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *IERR,
+                     int *NOPIVK, double *SUM)
 {
     const int nn = *NN, n = *N, p = *P, nopivk = *NOPIVK;
     const QrConstants &c = qrConstants();
     // col(j) is column j (1-based) of J; entry i (1-based) is col(j)[i - 1].
     auto col = [&](int j) { return J + static_cast<long>(j - 1) * nn; };
+    // The reflections fill the rows they start at.
+    ix.addLeading(p);
 
     *IERR = 0;
     for (int j = 1; j <= p; ++j) {
-        SUM[j - 1] = v2norm_(N, col(j));
+        SUM[j - 1] = normRows(ix, 0, col(j));
         IPIVOT[j - 1] = j;
     }
 
@@ -55,7 +60,7 @@ void qrfact_(int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *I
             }
             if (jbig != k) {
                 double *a = col(k), *b = col(jbig);
-                for (int i = 0; i < n; ++i) {
+                for (const int i : ix) {
                     const double t = a[i];
                     a[i] = b[i];
                     b[i] = t;
@@ -69,35 +74,39 @@ void qrfact_(int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *I
             }
         }
 
-        double *qk = col(k) + (k - 1);  // J(k ... N, k)
-        int nk1 = n - k + 1;
-        double qmax = 0.0;
-        for (int i = 0; i < nk1; ++i) qmax = std::fmax(qmax, std::fabs(qk[i]));
+        double *ck = col(k);
+        const int row = k - 1;  // J(k ... N, k) are ck[row ... N-1]
+        double qmax = 0.0;  // the largest magnitude; a NaN leaves it as it is
+        for (const int *r = ix.from(row), *e = ix.end(); r != e; ++r) {
+            const double a = std::fabs(ck[*r]);
+            if (a > qmax) qmax = a;
+        }
         if (qmax < c.ufeta) {
             *IERR = -k;
             break;
         }
-        double alpha = v2norm_(&nk1, qk) / qmax;
+        double alpha = normRows(ix, row, ck) / qmax;
         const double sigma = alpha * alpha;
-        const double qkk = qk[0];
+        const double qkk = ck[row];
         if (qkk >= 0.0) alpha = -alpha;
         RD[k - 1] = alpha * qmax;
         const double beta = qmax * std::sqrt(sigma - (qkk * alpha / qmax));
-        qk[0] = qkk - RD[k - 1];
-        for (int i = 0; i < nk1; ++i) qk[i] /= beta;
+        if (!std::isfinite(beta)) ix.addAll();
+        ck[row] = qkk - RD[k - 1];
+        for (const int *r = ix.from(row), *e = ix.end(); r != e; ++r) ck[*r] /= beta;
 
         for (int j = k + 1; j <= p; ++j) {
-            double *qj = col(j) + (k - 1);
-            const double t = dotprd_(&nk1, qk, qj);
-            for (int i = 0; i < nk1; ++i) qj[i] -= t * qk[i];
+            double *cj = col(j);
+            const double t = dotRows(ix, row, ck, cj);
+            if (!std::isfinite(t)) ix.addAll();
+            for (const int *r = ix.from(row), *e = ix.end(); r != e; ++r) cj[*r] -= t * ck[*r];
             if (k >= n || SUM[j - 1] < c.ufeta) continue;
-            const double r = std::fabs(qj[0] / SUM[j - 1]);
-            if (r < c.rktol1) continue;
-            if (r >= 0.99) {
-                int nk = n - k;
-                SUM[j - 1] = v2norm_(&nk, qj + 1);
+            const double rr = std::fabs(cj[row] / SUM[j - 1]);
+            if (rr < c.rktol1) continue;
+            if (rr >= 0.99) {
+                SUM[j - 1] = normRows(ix, row + 1, cj);
             } else {
-                SUM[j - 1] *= std::sqrt(1.0 - r * r);
+                SUM[j - 1] *= std::sqrt(1.0 - rr * rr);
             }
         }
     }
@@ -113,18 +122,31 @@ void qrfact_(int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *I
     }
 }
 
-void qapply_(int *NN, int *N, int *P, double *J, double *R, int *IERR)
+void qrfact_(int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *IERR, int *NOPIVK, double *SUM)
 {
-    const int nn = *NN, n = *N;
+    nl2::RowIndex all(*N, true);
+    nl2::qrfactRows(all, NN, N, P, J, RD, IPIVOT, IERR, NOPIVK, SUM);
+}
+
+void nl2::qapplyRows(RowIndex &ix, int *NN, int *N, int *P, double *J, double *R, int *IERR)
+{
+    const int nn = *NN;
+    (void)N;
     int l = *P;
     if (*IERR != 0) l = std::abs(*IERR) - 1;
     for (int k = 1; k <= l; ++k) {
-        double *qk = J + static_cast<long>(k - 1) * nn + (k - 1);
-        double *rk = R + (k - 1);
-        int nl1 = n - k + 1;
-        const double t = dotprd_(&nl1, qk, rk);
-        for (int i = 0; i < nl1; ++i) rk[i] -= t * qk[i];
+        const double *ck = J + static_cast<long>(k - 1) * nn;
+        const int row = k - 1;
+        const double t = dotRows(ix, row, ck, R);
+        if (!std::isfinite(t)) ix.addAll();
+        for (const int *r = ix.from(row), *e = ix.end(); r != e; ++r) R[*r] -= t * ck[*r];
     }
+}
+
+void qapply_(int *NN, int *N, int *P, double *J, double *R, int *IERR)
+{
+    nl2::RowIndex all(*N, true);
+    nl2::qapplyRows(all, NN, N, P, J, R, IERR);
 }
 
 void rptmul_(int *FUNC, int *IPIVOT, double *J, int *NN, int *P, double *RD, double *X, double *Y, double *Z)
@@ -160,9 +182,8 @@ void rptmul_(int *FUNC, int *IPIVOT, double *J, int *NN, int *P, double *RD, dou
     for (int i = 1; i <= p; ++i) Y[IPIVOT[i - 1] - 1] = Z[i - 1];
 }
 
-void dupdat_(double *D, int *IV, double *J, int *N, int *NN, int *P, double *V)
+void nl2::dupdatRows(const RowIndex &ix, double *D, int *IV, double *J, int *NN, int *P, double *V)
 {
-    using namespace nl2;
     Arr1<int> iv{IV};
     Arr1<double> v{V};
     if (iv(DTYPE) != 1 && iv(NITER) > 0) return;
@@ -174,10 +195,16 @@ void dupdat_(double *D, int *IV, double *J, int *N, int *NN, int *P, double *V)
     int sii = s - 1;
     for (int i = 1; i <= p; ++i) {
         sii += i;  // V(sii) = S(i, i)
-        double t = v2norm_(N, J + static_cast<long>(i - 1) * nn);
+        double t = normRows(ix, 0, J + static_cast<long>(i - 1) * nn);
         if (v(sii) > 0.0) t = std::sqrt(t * t + v(sii));
         const double jtol = v(jtol0 + i);
         if (t < jtol) t = std::fmax(jtol, v(d0 + i));
         D[i - 1] = std::fmax(t, dfac * D[i - 1]);
     }
+}
+
+void dupdat_(double *D, int *IV, double *J, int *N, int *NN, int *P, double *V)
+{
+    nl2::RowIndex all(*N, true);
+    nl2::dupdatRows(all, D, IV, J, NN, P, V);
 }
