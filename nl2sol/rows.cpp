@@ -33,17 +33,6 @@ void mergeTail(std::vector<int> &v, size_t mid, std::vector<int> &scratch)
 
 }  // namespace
 
-void RowIndex::insertRow(int i)
-{
-    if (collecting_ && !inFresh_[i]) {
-        inFresh_[i] = 1;
-        fresh_.push_back(i);
-    }
-    if (in_[i]) return;
-    in_[i] = 1;
-    rows_.push_back(i);
-}
-
 void RowIndex::beginAdding()
 {
     rowsMid_ = rows_.size();
@@ -61,24 +50,21 @@ namespace {
 
 constexpr int kBlock = 8;
 
-// True when one of a[0 ... 7] is not +-0 (a NaN counts).
-inline bool blockHasNonzero(const double *a)
+// Bit m set when a[m], m = 0 ... 7, is not +-0 (a NaN counts).
+inline unsigned nonzeroMask(const double *a)
 {
 #if defined(__SSE2__)
     const __m128d z = _mm_setzero_pd();
-    const __m128d c0 = _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(a), z), _mm_cmpneq_pd(_mm_loadu_pd(a + 2), z));
-    const __m128d c1 =
-        _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(a + 4), z), _mm_cmpneq_pd(_mm_loadu_pd(a + 6), z));
-    return _mm_movemask_pd(_mm_or_pd(c0, c1)) != 0;
+    const unsigned m0 = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(a), z)));
+    const unsigned m1 = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(a + 2), z)));
+    const unsigned m2 = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(a + 4), z)));
+    const unsigned m3 = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(a + 6), z)));
+    return m0 | m1 << 2 | m2 << 4 | m3 << 6;
 #else
-    // The bits of an entry other than its sign are all zero just for +-0.
-    std::uint64_t any = 0;
-    for (int m = 0; m < kBlock; ++m) {
-        std::uint64_t b;
-        std::memcpy(&b, a + m, sizeof b);
-        any |= b << 1;
-    }
-    return any != 0;
+    unsigned mask = 0;
+    for (int m = 0; m < kBlock; ++m)
+        if (a[m] != 0.0) mask |= 1u << m;
+    return mask;
 #endif
 }
 
@@ -88,17 +74,15 @@ bool RowIndex::addNonzero(const double *a)
 {
     bool finite = true;
     auto take = [&](int m) {
-        if (a[m] == 0.0) return;
         if (!std::isfinite(a[m])) finite = false;
         if (!all_) insertRow(m);
     };
-    // Blocks without a non-zero entry are passed over in one test.
     beginAdding();
     int i = 0;
     for (; i + kBlock <= n_; i += kBlock)
-        if (blockHasNonzero(a + i))
-            for (int m = i; m < i + kBlock; ++m) take(m);
-    for (; i < n_; ++i) take(i);
+        for (unsigned mask = nonzeroMask(a + i); mask != 0; mask &= mask - 1) take(i + __builtin_ctz(mask));
+    for (; i < n_; ++i)
+        if (a[i] != 0.0) take(i);
     settle();
     return finite;
 }
@@ -146,7 +130,7 @@ void RowIndex::shrinkToFresh()
     for (const int r : rows_) in_[r] = 1;
 }
 
-const int *RowIndex::from(int row) const
+const int *RowIndex::fromSearch(int row) const
 {
     return std::lower_bound(begin(), end(), row);
 }

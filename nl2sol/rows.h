@@ -47,11 +47,26 @@ public:
     const int *begin() const { return rows_.data(); }
     const int *end() const { return rows_.data() + rows_.size(); }
     // First position in the index whose row is >= row.
-    const int *from(int row) const;
+    const int *from(int row) const
+    {
+        // Rows 0 ... P-1 lead the index once J is factored.
+        if (row < size() && rows_[row] == row) return begin() + row;
+        return fromSearch(row);
+    }
 
 private:
+    const int *fromSearch(int row) const;
     void beginAdding();
-    void insertRow(int i);
+    void insertRow(int i)
+    {
+        if (collecting_ && !inFresh_[i]) {
+            inFresh_[i] = 1;
+            fresh_.push_back(i);
+        }
+        if (in_[i]) return;
+        in_[i] = 1;
+        rows_.push_back(i);
+    }
     void settle();
 
     int n_;
@@ -68,13 +83,14 @@ private:
 // factor always goes through, so that the result turns NaN as it must.
 inline void addProduct(double &result, double x, double y)
 {
-    if ((x == 0.0 && std::isfinite(y)) || (y == 0.0 && std::isfinite(x))) return;
     const double sq = SQTINY;
     const double ax = std::fabs(x), ay = std::fabs(y);
+    // Neither factor small (so neither zero): the product cannot underflow.
     if (ax >= sq && ay >= sq) {
         result += x * y;
         return;
     }
+    if ((x == 0.0 && std::isfinite(y)) || (y == 0.0 && std::isfinite(x))) return;
     if (!(ax > 1.0 || ay > 1.0)) {
         // Both factors at most 1 (written so that a NaN factor is never skipped).
         if (ax < sq && ay < sq) return;
