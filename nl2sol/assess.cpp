@@ -44,28 +44,28 @@ void assess_(double *D, int *IV, int *P, double *STEP, double *STLSTG, double *V
     int i = 0;
     const bool toobig = iv(TOOBIG) != 0;
 
-    if (irc < 1 || irc > 12) {
-        irc = 13;
+    if (irc < IRC_RETRY || irc > IRC_FALSE_CONV) {
+        irc = IRC_BAD;
         return;
     }
 
     switch (irc) {
-    case 3:
-    case 4:
+    case IRC_GOOD:
+    case IRC_ACCEPT:
         goto first_trial;
-    case 1:
+    case IRC_RETRY:
         goto retry;
-    case 2:
+    case IRC_POOR:
         goto poor;
-    case 5:
+    case IRC_RECOMPUTE:
         goto stage_test;
-    case 6:
+    case IRC_LMAX0:
         goto lmax0_done;
-    case 12:
+    case IRC_FALSE_CONV:
         goto false_conv;
-    default:  // 7 ... 11: resumed after convergence
+    default:  // IRC_CONV + X_CONV ... SINGULAR_CONV: resumed after convergence
         irc = xirc;
-        if (dstsav < 0.0) irc = 12;
+        if (dstsav < 0.0) irc = IRC_FALSE_CONV;
         goto conv_tests;
     }
 
@@ -102,12 +102,12 @@ stage_test:
     if (toobig) goto oversize;
     stage = -stage;
     switch (xirc) {
-    case 1:
+    case IRC_RETRY:
         goto retry;
-    case 2:
+    case IRC_POOR:
         goto poor;
-    case 3:
-    case 4:
+    case IRC_GOOD:
+    case IRC_ACCEPT:
         goto measure;
     default:
         goto loser_test;
@@ -116,7 +116,7 @@ stage_test:
 oversize:
     radfac = v(DECFAC);
     radinc -= 1;
-    irc = 5;
+    irc = IRC_RECOMPUTE;
     return;
 
 loser_test:
@@ -147,7 +147,7 @@ lmax0_done:
     dstnrm = std::fabs(dstsav);
     for (i = 0; i < p; ++i) STEP[i] = STLSTG[i];
     irc = xirc;
-    if (dstsav <= 0.0) irc = 12;
+    if (dstsav <= 0.0) irc = IRC_FALSE_CONV;
     nreduc = -preduc;
     preduc = plstgd;
     emax = v(RFCTOL) * std::fabs(f0);
@@ -170,12 +170,12 @@ measure:
         dstsav = dstnrm;
         if (fdif <= v(TUNER1) * preduc) {
             // Poor step.
-            irc = (stage < stglim) ? 2 : 4;
+            irc = (stage < stglim) ? IRC_POOR : IRC_ACCEPT;
             goto radius_factor;
         }
         if (fdif < -v(TUNER3) * gtstep || radinc < 0 || iv(RESTOR) == 1) {
             radfac = 1.0;
-            irc = 3;
+            irc = IRC_GOOD;
             xirc = irc;
             goto conv_tests;
         }
@@ -183,12 +183,12 @@ measure:
         radfac = v(RDFCMX);
         if (fdif < (0.5 / radfac - 1.0) * gtstep)
             radfac = std::fmax(v(INCFAC), 0.5 * gtstep / (gtstep + fdif));
-        irc = 4;
+        irc = IRC_ACCEPT;
         if (v(STPPAR) == 0.0) {
             xirc = irc;
             goto conv_tests;
         }
-        irc = 5;
+        irc = IRC_RECOMPUTE;
         radinc += 1;
         // Save good step, then the convergence tests.
         flstgd = f;
@@ -212,9 +212,9 @@ measure:
         for (i = 0; i < p; ++i) X[i] = X0[i];
         iv(RESTOR) = 1;
     }
-    irc = 1;
+    irc = IRC_RETRY;
     if (stage >= stglim) {
-        irc = 5;
+        irc = IRC_RECOMPUTE;
         radinc -= 1;
     }
 
@@ -240,21 +240,22 @@ false_conv:
         }
         xirc = irc;
     } else {
-        irc = 12;
+        irc = IRC_FALSE_CONV;
     }
 
 conv_tests:
     emax = v(RFCTOL) * std::fabs(f0);
-    if (std::fabs(f) < v(AFCTOL)) irc = 10;
+    if (std::fabs(f) < v(AFCTOL)) irc = IRC_CONV + ABS_CONV;
     if (0.5 * fdif > preduc) return;
-    if (dstnrm > v(LMAX0) && preduc <= emax) irc = 11;
+    if (dstnrm > v(LMAX0) && preduc <= emax) irc = IRC_CONV + SINGULAR_CONV;
     if (v(DST0) >= 0.0) {
         i = 0;
         if ((nreduc > 0.0 && nreduc <= emax) || (nreduc == 0.0 && preduc == 0.0)) i = 2;
         if (v(STPPAR) == 0.0 && reldx <= v(XCTOL) && goodx) i += 1;
-        if (i > 0) irc = i + 6;
+        // i = 1 x-, 2 relative, 3 both convergence tests passed.
+        if (i > 0) irc = IRC_CONV + X_CONV - 1 + i;
     }
-    if (!((irc >= 1 && irc <= 5) || irc == 12)) return;
+    if (!((irc >= IRC_RETRY && irc <= IRC_RECOMPUTE) || irc == IRC_FALSE_CONV)) return;
 
     // Does the singular-convergence test need a step of length LMAX0?
     if (dstnrm > v(LMAX0)) {
@@ -268,13 +269,13 @@ conv_tests:
     if (nreduc >= 0.0) {
         gtslst = gtstep;
         dstsav = dstnrm;
-        if (irc == 12) dstsav = -dstsav;
+        if (irc == IRC_FALSE_CONV) dstsav = -dstsav;
         plstgd = preduc;
         for (i = 0; i < p; ++i) STLSTG[i] = STEP[i];
-        irc = 6;
+        irc = IRC_LMAX0;
         return;
     }
 
 singular_test:
-    if (-nreduc <= emax) irc = 11;
+    if (-nreduc <= emax) irc = IRC_CONV + SINGULAR_CONV;
 }

@@ -1,7 +1,7 @@
 // The iteration driver of the least-squares solver, in reverse-communication
 // form: every call continues the run from the state in IV and V and ends with
-// a request (IV(1) = 1: residuals at X into R; IV(1) = 2: Jacobian at X into
-// J) or with a return code (IV(1) >= 3).
+// a request (IV(1) = NEED_R: residuals at X into R; NEED_J: Jacobian at X
+// into J) or with a return code (IV(1) >= X_CONV).
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -84,12 +84,12 @@ void nl2::nl2itrRows(RowIndex &ix, double *D, int *IV, double *J, int *N, int *N
     double t = 0.0, e = 0.0, q = 0.0;
 
     switch (iv(STATUS)) {
-    case 1:
+    case NEED_R:
         bind();
         goto residuals;
-    case 2:
+    case NEED_J:
         if (iv(NFGCAL) == 0) {
-            iv(STATUS) = 15;
+            iv(STATUS) = NO_JACOBIAN;
             itsmry_(D, IV, P, V, X);
             return;
         }
@@ -100,17 +100,17 @@ void nl2::nl2itrRows(RowIndex &ix, double *D, int *IV, double *J, int *N, int *N
     }
 
     parchk_(IV, N, NN, P, V);
-    if (iv(STATUS) >= 13) return;
-    if (iv(STATUS) == 12) goto start;
+    if (iv(STATUS) >= BAD_START) return;
+    if (iv(STATUS) == FRESH_START) goto start;
     bind();
-    if (iv(STATUS) >= 3 && iv(STATUS) <= 8) goto assessment;
-    if (iv(STATUS) == 9 || iv(STATUS) == 11) {
+    if (iv(STATUS) >= X_CONV && iv(STATUS) <= FALSE_CONV) goto assessment;
+    if (iv(STATUS) == EVAL_LIMIT || iv(STATUS) == STOP_REQUEST) {
         if (v(F) >= v(F0)) goto eval_limit;
         v(RADFAC) = 1.0;
         k = iv(NITER);
         goto new_iteration;
     }
-    goto iteration_limit;  // 10
+    goto iteration_limit;  // ITER_LIMIT
 
 start:
     iv(NITER) = 0;
@@ -189,13 +189,13 @@ residuals:
         iv(NFGCAL) = iv(NFCALL);
         iv(NGCOV) += 1;
         iv(NGCALL) += 1;
-        iv(STATUS) = 2;
+        iv(STATUS) = NEED_J;
         return;
     }
     if (iv(MODE) == 0) goto assessment;
     if (iv(TOOBIG) != 0) {
         // The start point is unusable; no F of it may pass for a good value.
-        iv(STATUS) = 13;
+        iv(STATUS) = BAD_START;
         v(F) = std::numeric_limits<double>::infinity();
         itsmry_(D, IV, P, V, X);
         return;
@@ -221,7 +221,7 @@ gradient:
 secant_update:
     // W held the previous gradient.
     for (i = 0; i < p; ++i) w[i] = g[i] - w[i];
-    if (iv(IRC) == 3) {
+    if (iv(IRC) == IRC_GOOD) {
         // Radius factor from the gradient tests; the last-good-step block holds
         // the model Hessian times the step.
         for (i = 0; i < p; ++i) stlstg[i] = (stlstg[i] - w[i]) / D[i];
@@ -238,13 +238,13 @@ secant_update:
         if (sy < st) v(SIZE) = sy / st;
     }
     slupdt_(s, &v(COSMIN), P, &v(SIZE), step, stlstg, x0, w, &v(WSCALE), y);
-    iv(STATUS) = 2;
+    iv(STATUS) = NEED_J;
     itsmry_(D, IV, P, V, X);
 
 iteration_limit:
     k = iv(NITER);
     if (k >= iv(MXITER)) {
-        iv(STATUS) = 10;
+        iv(STATUS) = ITER_LIMIT;
         itsmry_(D, IV, P, V, X);
         return;
     }
@@ -258,19 +258,19 @@ new_iteration:
     for (i = 0; i < p; ++i) x0[i] = X[i];
     v(F0) = v(F);
     iv(KAGQT) = -1;
-    iv(IRC) = 4;
+    iv(IRC) = IRC_ACCEPT;
     staleH();
     iv(STPMOD) = iv(MODEL);
 
 eval_limit:
     if (iv(NFCALL) >= iv(MXFCAL) + iv(NFCOV)) {
-        iv(STATUS) = 9;
+        iv(STATUS) = EVAL_LIMIT;
         if (v(F) >= v(F0)) {
             itsmry_(D, IV, P, V, X);
             return;
         }
-        // Take the Jacobian at the improved point before returning code 9.
-        iv(CNVCOD) = 9;
+        // Take the Jacobian at the improved point before returning the code.
+        iv(CNVCOD) = EVAL_LIMIT;
         goto request_jacobian;
     }
 
@@ -298,10 +298,10 @@ compute_step:
         }
         lmstep_(D, g, &iv(QRIERR), ipiv, &iv(KALM), P, qtr, h, step, V, w);
     }
-    if (iv(IRC) == 6) goto assessment;  // the LMAX0 step: no evaluation
+    if (iv(IRC) == IRC_LMAX0) goto assessment;  // the LMAX0 step: no evaluation
     for (i = 0; i < p; ++i) X[i] = x0[i] + step[i];
     iv(NFCALL) += 1;
-    iv(STATUS) = 1;
+    iv(STATUS) = NEED_R;
     iv(TOOBIG) = 0;
     return;
 
@@ -316,39 +316,39 @@ assessment:
     if (iv(RESTOR) != 0) copyRows(ix, R, rsave);
     stepModel = iv(MODEL);
     switch (iv(IRC)) {
-    case 5:
+    case IRC_RECOMPUTE:
         v(RADIUS) = v(RADFAC) * v(DSTNRM);
         if (v(F) < v(F0)) copyRows(ix, rsave, R);
         goto eval_limit;
-    case 6:
+    case IRC_LMAX0:
         v(RADIUS) = v(LMAX0);
         goto compute_step;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-        iv(CNVCOD) = iv(IRC) - 4;
-        if (v(F) >= v(F0) || iv(XIRC) == 14) goto convergence;
-        iv(XIRC) = 14;
+    case IRC_CONV + X_CONV:
+    case IRC_CONV + REL_CONV:
+    case IRC_CONV + X_REL_CONV:
+    case IRC_CONV + ABS_CONV:
+    case IRC_CONV + SINGULAR_CONV:
+    case IRC_FALSE_CONV:
+        iv(CNVCOD) = iv(IRC) - IRC_CONV;
+        if (v(F) >= v(F0) || iv(XIRC) == IRC_ACCEPTED) goto convergence;
+        iv(XIRC) = IRC_ACCEPTED;
         goto acceptance;
-    case 13:
-        iv(STATUS) = 14;
+    case IRC_BAD:
+        iv(STATUS) = BAD_ASSESS;
         itsmry_(D, IV, P, V, X);
         return;
-    case 14:
+    case IRC_ACCEPTED:
         goto secant_update;
     default:
         break;
     }
-    // IRC 1 ... 4: keep the model or switch to the other one.
+    // IRC_RETRY ... IRC_ACCEPT: keep the model or switch to the other one.
     e = v(PREDUC) - v(FDIF);
     slvmul_(P, y, s, step);
     q = 0.5 * dotprd_(P, step, y);
     if (iv(MODEL) == 1) q = -q;
     if (std::fabs(e) <= v(FUZZ) * std::fabs(e + q)) {
-        if (iv(IRC) == 1) {
+        if (iv(IRC) == IRC_RETRY) {
             v(RADIUS) = v(RADFAC) * v(DSTNRM);
             goto eval_limit;
         }
@@ -357,7 +357,7 @@ assessment:
     iv(MODEL) = 3 - iv(MODEL);
     if (iv(MODEL) == 1) iv(KAGQT) = -1;
     if (iv(MODEL) == 2 && iv(KALM) > 0) iv(KALM) = 0;
-    if (iv(IRC) <= 2) {
+    if (iv(IRC) <= IRC_POOR) {
         for (i = 0; i < 9; ++i) v(VSAVE + i) = v(DGNORM + i);
         staleH();
         iv(STPMOD) += 2;
@@ -377,7 +377,7 @@ acceptance:
         qapplyRows(ix, NN, N, P, J, qtr, &iv(QRIERR));
         rptmul_(&three, ipiv, J, NN, P, rd, qtr, y, stlstg);
     }
-    if (iv(IRC) == 3) {
+    if (iv(IRC) == IRC_GOOD) {
         // Model Hessian times the step, for the gradient tests.
         if (stepModel == 1) {
             rptmul_(&two, ipiv, J, NN, P, rd, step, stlstg, x0);
@@ -397,11 +397,11 @@ acceptance:
 request_jacobian:
     iv(NGCALL) += 1;
     for (i = 0; i < p; ++i) w[i] = g[i];
-    iv(STATUS) = 2;
+    iv(STATUS) = NEED_J;
     return;
 
 convergence:
-    if ((iv(COVREQ) != 0 || iv(COVPRT) != 0) && iv(COVMAT) == 0 && iv(CNVCOD) < 7) {
+    if ((iv(COVREQ) != 0 || iv(COVPRT) != 0) && iv(COVMAT) == 0 && iv(CNVCOD) < SINGULAR_CONV) {
         iv(MODE) = 0;
         goto covariance;
     }
@@ -417,14 +417,14 @@ covariance:
         iv(NFCALL) += 1;
         iv(RESTOR) = covirc;
         iv(TOOBIG) = 0;
-        iv(STATUS) = 1;
+        iv(STATUS) = NEED_R;
         return;
     }
     if (covirc == 3) {
         iv(NGCOV) += 1;
         iv(NGCALL) += 1;
         iv(TOOBIG) = 0;
-        iv(STATUS) = 2;
+        iv(STATUS) = NEED_J;
         return;
     }
     iv(MODE) = (iv(NITER) == 0) ? -1 : 0;

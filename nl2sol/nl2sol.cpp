@@ -42,19 +42,19 @@ void recordSizes(int *IV, int n, int p)
     iv(OLDP) = p;
 }
 
-// The start point was rejected: code 13, and no F that could pass for a
+// The start point was rejected: BAD_START, and no F that could pass for a
 // good value.
 void rejectStart(double *D, int *IV, int n, int *P, double *V, double *X)
 {
     Arr1<int> iv{IV};
     Arr1<double> v{V};
     recordSizes(IV, n, *P);
-    iv(STATUS) = 13;
+    iv(STATUS) = BAD_START;
     v(F) = std::numeric_limits<double>::infinity();
     itsmry_(D, IV, P, V, X);
 }
 
-// The Jacobian could not be formed: code 15.  At the start no F has been
+// The Jacobian could not be formed: NO_JACOBIAN.  At the start no F has been
 // computed yet, and the F left in V(10) by the caller must not pass for the
 // value of the start point.
 void jacobianFailed(double *D, int *IV, int n, int *P, double *V, double *X, bool atStart)
@@ -62,14 +62,14 @@ void jacobianFailed(double *D, int *IV, int n, int *P, double *V, double *X, boo
     Arr1<int> iv{IV};
     Arr1<double> v{V};
     recordSizes(IV, n, *P);
-    iv(STATUS) = 15;
+    iv(STATUS) = NO_JACOBIAN;
     if (atStart) v(F) = std::numeric_limits<double>::infinity();
     itsmry_(D, IV, P, V, X);
 }
 
 // Forward-difference Jacobian at X into J; R holds the residuals at X.  A
 // rejected or non-finite difference halves and reverses the step; when the
-// step becomes too small, code 15 is set (X(k) stays displaced) and false is
+// step becomes too small, NO_JACOBIAN is set (X(k) stays displaced) and false is
 // returned.  These evaluations are not counted in IV(6).
 bool fdJacobian(RowIndex &ix, int *N, int *P, double *X, residualFunction calcr, int *IV, double *V,
                 double *D, double *R, double *J, int *uiparm, double *urparm, ufparmFunction ufparm,
@@ -135,8 +135,8 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
 
     // A run that starts here collects its rows from the residuals and
     // Jacobians it asks for; one that continues takes every row.
-    RowIndex ix(n, iv(STATUS) != 12);
-    if (iv(STATUS) == 12) {
+    RowIndex ix(n, iv(STATUS) != FRESH_START);
+    if (iv(STATUS) == FRESH_START) {
         iv(NFCALL) = 1;
         iv(NFGCAL) = 1;
         if (iv(DTYPE) > 0)
@@ -149,7 +149,7 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
             rejectStart(d, IV, n, P, V, X);
             return;
         }
-        // Residuals that are not finite end the run in nl2itr_ with code 13;
+        // Residuals that are not finite end the run in nl2itr_ with BAD_START;
         // differences against them would be meaningless.
         ix.startFresh(r);
         if (ix.addNonzero(r) && !fdJacobian(ix, N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, true))
@@ -158,8 +158,8 @@ void nl2sno_(int *N, int *P, double *X, residualFunction calcr, int *IV, double 
 
     for (;;) {
         nl2itrRows(ix, d, IV, j, N, N, P, r, V, X);
-        if (iv(STATUS) >= 3) return;
-        if (iv(STATUS) == 2) {
+        if (iv(STATUS) >= X_CONV) return;
+        if (iv(STATUS) == NEED_J) {
             startJacobianRows(ix, IV, r);
             if (!fdJacobian(ix, N, P, X, calcr, IV, V, d, r, j, uiparm, urparm, ufparm, false)) return;
             continue;
@@ -183,8 +183,8 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
 
     bool wantJacobian = false;
     bool atStart = false;
-    RowIndex ix(n, !(iv(STATUS) == 0 || iv(STATUS) == 12));
-    if (iv(STATUS) == 0 || iv(STATUS) == 12) {
+    RowIndex ix(n, !(iv(STATUS) == 0 || iv(STATUS) == FRESH_START));
+    if (iv(STATUS) == 0 || iv(STATUS) == FRESH_START) {
         atStart = true;
         iv(NFCALL) = 1;
         iv(NFGCAL) = 1;
@@ -194,7 +194,7 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
             rejectStart(d, IV, n, P, V, X);
             return;
         }
-        // Residuals that are not finite end the run in nl2itr_ with code 13.
+        // Residuals that are not finite end the run in nl2itr_ with BAD_START.
         ix.startFresh(r);
         wantJacobian = ix.addNonzero(r);
     }
@@ -211,8 +211,8 @@ void nl2sol_(int *N, int *P, double *X, residualFunction calcr, jacobianFunction
             for (int k = 0; k < p; ++k) ix.addNonzero(j + static_cast<long>(k) * n);
         }
         nl2itrRows(ix, d, IV, j, N, N, P, r, V, X);
-        if (iv(STATUS) >= 3) return;
-        wantJacobian = iv(STATUS) == 2;
+        if (iv(STATUS) >= X_CONV) return;
+        wantJacobian = iv(STATUS) == NEED_J;
         if (wantJacobian) {
             startJacobianRows(ix, IV, r);
         } else {

@@ -117,6 +117,40 @@ constexpr int WPTR = 59;  // first subscript of W
 constexpr int X0PTR = 60;  // first subscript of X0
 constexpr int PIVOT1 = 61;  // IV(61 ... 60+P): column order of the pivoting QR
 
+// ----- Values of IV(1) --------------------------------------------------------
+// On entry FRESH_START (or 0: defaults first); between calls the requests;
+// at the end the return code.  Codes from BAD_START on end a run without a
+// solution.
+constexpr int NEED_R = 1;  // request: residuals at X into R
+constexpr int NEED_J = 2;  // request: Jacobian at X into J
+constexpr int X_CONV = 3;  // x-convergence
+constexpr int REL_CONV = 4;  // relative function convergence
+constexpr int X_REL_CONV = 5;  // both of them
+constexpr int ABS_CONV = 6;  // absolute function convergence
+constexpr int SINGULAR_CONV = 7;  // singular convergence
+constexpr int FALSE_CONV = 8;  // false convergence
+constexpr int EVAL_LIMIT = 9;  // limit on residual evaluations
+constexpr int ITER_LIMIT = 10;  // limit on iterations
+constexpr int STOP_REQUEST = 11;  // external stop request
+constexpr int FRESH_START = 12;  // on entry: start a run
+constexpr int BAD_START = 13;  // the start point was rejected
+constexpr int BAD_ASSESS = 14;  // the step assessment got a bad IV(3)
+constexpr int NO_JACOBIAN = 15;  // the Jacobian could not be computed
+constexpr int BAD_SETTINGS = 16;  // 16 and above: the settings check failed
+
+// ----- Values of IV(3), the step assessment ----------------------------------
+constexpr int IRC_RETRY = 1;  // no decrease: a shorter step, same model
+constexpr int IRC_POOR = 2;  // poor decrease: another step within the iteration
+constexpr int IRC_GOOD = 3;  // accept; the gradient tests set the radius factor
+constexpr int IRC_ACCEPT = 4;  // accept
+constexpr int IRC_RECOMPUTE = 5;  // recompute the step with the new radius
+constexpr int IRC_LMAX0 = 6;  // compute the LMAX0 step for the singular test
+// IRC_CONV + c, c = X_CONV ... FALSE_CONV: convergence code c is pending.
+constexpr int IRC_CONV = 4;
+constexpr int IRC_FALSE_CONV = IRC_CONV + FALSE_CONV;  // 12
+constexpr int IRC_BAD = 13;  // IV(3) was out of range on entry
+constexpr int IRC_ACCEPTED = 14;  // (IV(13) only) the converged step was accepted
+
 // ----- V subscripts: computed values ----------------------------------------
 constexpr int DGNORM = 1;  // |D^-1 G|
 constexpr int DSTNRM = 2;  // |D step| of the current step

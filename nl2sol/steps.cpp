@@ -22,6 +22,11 @@ using namespace nl2;
 // it has, whatever the sign of phi (or a zero step when the Cholesky
 // factorisations keep failing).
 constexpr int kSafety = 200;
+// Iterations for phi allowed per call of lmstep_ and of gqtstp_.
+constexpr int kLmIterations = 12;
+constexpr int kGqtIterations = 50;
+// Forms of a Givens rotation tried before the growth factor is accepted.
+constexpr int kGivensForms = 2;
 
 // 0-based offset of entry (i, j), i <= j, of an upper triangle stored column
 // by column (the same numbers as the packed lower triangle of its transpose).
@@ -43,7 +48,7 @@ void givens(double *Rw, int k, int p, double &d1, double *qx, double *y, double 
     // entry is tried first, the other is used when the growth factor is large.
     bool form1 = std::fabs(xk) >= std::fabs(yk);
     double a = 0.0, b = 0.0, t = 0.0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < kGivensForms; ++attempt) {
         if (form1) {
             b = yk / xk;
             a = (d2 / d1) * b;
@@ -131,12 +136,12 @@ void lmstep_(double *D, double *G, int *IERR, int *IPIVOT, int *KA, int *P, doub
     double alpha = 0.0, dst = 0.0, phi = 0.0, oldphi = nan, lk = 0.0, uk = 0.0, phipin = 0.0;
     double t = 0.0;
     bool special = false, restarted = false;
-    int kalim = *KA + 12;
+    int kalim = *KA + kLmIterations;
     int i = 0, k = 0;
 
     if (*KA < 0) {
         *KA = 0;
-        kalim = 12;
+        kalim = kLmIterations;
         k = (*IERR != 0) ? std::abs(*IERR) - 1 : p;
         v(NREDUC) = 0.5 * dotprd_(&k, QTR, QTR);
     } else if (*KA > 0) {
@@ -353,13 +358,13 @@ void gqtstp_(double *D, double *DIG, double *DIHDI, int *KA, double *L, int *P, 
 
     if (*KA < 0) {
         *KA = 0;
-        kalim = 50;
+        kalim = kGqtIterations;
         dggdmx = 0.0;
         for (i = 1; i <= p; ++i) diag[i - 1] = DIHDI[dgi(i)];
         for (i = 0; i < packedSize(p); ++i) dggdmx = std::fmax(dggdmx, std::fabs(DIHDI[i]));
         goto full_step;
     }
-    kalim = *KA + 50;
+    kalim = *KA + kGqtIterations;
     if ((v(DST0) > 0.0 && v(DST0) - rad <= phimax) || *KA == 0) goto full_step;
     {
         // Restart after at least one iteration: bounds for the new radius.
