@@ -119,16 +119,29 @@ void pinv(Matrix A, int m, int n, Matrix X)
         clearMatrix(B, m);
         return;
     }
-    std::vector<double> u = scratch<double>(static_cast<long>(m) * m);
-    std::vector<double> vt = scratch<double>(static_cast<long>(n) * n);
-    std::vector<double> s = scratch<double>(m);
-    std::vector<double> a = columnMajor(A, m, n, m);
+    // One zero-filled workspace for U, V^T, s, A and LAPACK's work; on the
+    // stack for the small T of the residual functions, which come here
+    // thousands of times.
     const int lwork = std::max(3 * m + n, 5 * m) + 1;
-    std::vector<double> work = scratch<double>(lwork);
+    const long need =
+        static_cast<long>(m) * m + static_cast<long>(n) * n + m + static_cast<long>(m) * n + lwork;
+    constexpr long kStackWork = 96;
+    double stackWork[kStackWork];
+    std::vector<double> heapWork;
+    double *ws = stackWork;
+    if (need > kStackWork) {
+        heapWork.assign(static_cast<std::size_t>(need), 0.0);
+        ws = heapWork.data();
+    } else {
+        std::fill(stackWork, stackWork + need, 0.0);
+    }
+    double *u = ws, *vt = u + static_cast<long>(m) * m, *s = vt + static_cast<long>(n) * n, *a = s + m;
+    double *work = a + static_cast<long>(m) * n;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i) a[i + static_cast<std::size_t>(j) * m] = A[i][j];
     int info = 0;
     const char job = 'S';
-    dgesvd_(&job, &job, &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &n, work.data(), &lwork,
-            &info, 1, 1);
+    dgesvd_(&job, &job, &m, &n, a, &m, s, u, &m, vt, &n, work, &lwork, &info, 1, 1);
     if (info != 0) runlog::appendText(runlog::kWarningLog, kSvdFailed);
 
     // Invert the singular values: absolute cut for the largest, relative
