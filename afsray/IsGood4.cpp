@@ -48,15 +48,20 @@ void mydfault(int LIV, int LV, int *IV, double *V, double afctol)
 
 void cResidualBlock(const double *L, int k, const double (*S)[kComponents], double epsC, double *r)
 {
-    for (int i = 0; i < s4; ++i) {
-        double g = 1e-10;
-        for (int j = 0; j < k; ++j) {
-            const double *l = L + s4 * j;
+    // Row j of C = L S at r + 4 j, the columns' largest entries alongside.
+    double g[s4] = {1e-10, 1e-10, 1e-10, 1e-10};
+    for (int j = 0; j < k; ++j) {
+        const double *l = L + s4 * j;
+        double *rj = r + s4 * j;
+        for (int i = 0; i < s4; ++i) {
             const double c = l[0] * S[0][i] + l[1] * S[1][i] + l[2] * S[2][i] + l[3] * S[3][i];
-            r[s4 * j + i] = c;
-            if (c > g) g = c;
+            rj[i] = c;
+            if (c > g[i]) g[i] = c;
         }
-        for (int j = 0; j < k; ++j) r[s4 * j + i] = negativePart(r[s4 * j + i] / g - epsC);
+    }
+    for (int j = 0; j < k; ++j) {
+        double *rj = r + s4 * j;
+        for (int i = 0; i < s4; ++i) rj[i] = negativePart(rj[i] / g[i] - epsC);
     }
 }
 
@@ -78,6 +83,20 @@ void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int 
             x = negativePart(x / h - epsA);
         }
     }
+}
+
+void finiteOr100(int N, double *r)
+{
+    // Blocks of four finite values pass in one test: x * 0 is 0 just for a
+    // finite x.
+    int i = 0;
+    for (; i + 4 <= N; i += 4)
+        if (!((r[i] * 0.0 == 0.0) & (r[i + 1] * 0.0 == 0.0) & (r[i + 2] * 0.0 == 0.0) &
+              (r[i + 3] * 0.0 == 0.0)))
+            for (int m = i; m < i + 4; ++m)
+                if (!std::isfinite(r[m])) r[m] = 100.0;
+    for (; i < N; ++i)
+        if (!std::isfinite(r[i])) r[i] = 100.0;
 }
 
 void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents], double *r)
@@ -119,8 +138,7 @@ void optimMS4(int *N, int *, double *t, int *, double *r, int *uiparm, double *u
     // S T = identity.
     identityResidualBlock(Sb, Tb, r + s4 * k + (s4 - 1) * n);
 
-    for (int i = 0; i < *N; ++i)
-        if (!std::isfinite(r[i])) r[i] = 100.0;
+    finiteOr100(*N, r);
 }
 
 int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p, int *uiparm, double *urparm,

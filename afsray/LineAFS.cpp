@@ -137,8 +137,7 @@ void optimLine(int *N, int *, double *t, int *, double *r, int *uiparm, double *
         r[M + 1] = 0.0;
     }
 
-    for (int i = 0; i < *N; ++i)
-        if (!std::isfinite(r[i])) r[i] = 100.0;
+    finiteOr100(*N, r);
 }
 
 double optimGA(int *N, int *p, double *x, int *uiparm, double *urparm)

@@ -113,6 +113,8 @@ void cResidualBlock(const double *L, int k, const double (*S)[kComponents], doub
 // form; channel j's values stand at r + (4 - firstRow) j.
 void aResidualBlock(const double *R, int n, const double (*T)[kComponents], int firstRow, double epsA,
                     double *r);
+// Every entry of r[0 ... N-1] that is not finite becomes 100.
+void finiteOr100(int N, double *r);
 // S T - I, row by row.
 void identityResidualBlock(const double (*S)[kComponents], const double (*T)[kComponents], double *r);
 
