@@ -5,7 +5,7 @@
 // times, and the median wall time is printed with the solver's residual
 // evaluations and the microseconds per evaluation.
 //
-//   afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...] [--counter DIR] [--keep]
+//   afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...|none] [--counter DIR] [--keep]
 //
 // Without --bin, the bin folder of this build is used.  The evaluation counts
 // come from the counting builds of the programs (this build's bin folder, or
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -207,7 +208,9 @@ double runIn(const std::string &dir, const std::string &program, const char *arg
         _exit(127);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1.0;
+    pid_t w;
+    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+    if (w != pid) return -1.0;
     const auto t1 = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
     return std::chrono::duration<double>(t1 - t0).count();
@@ -225,6 +228,7 @@ long long readCount(const std::string &path)
 
 double median(std::vector<double> v)
 {
+    if (v.empty()) return -1.0;
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
@@ -262,7 +266,7 @@ int main(int argc, char **argv)
         } else if (opt == "--reps" && hasValue) {
             reps = std::atoi(argv[++a]);
         } else if (opt == "--sizes" && hasValue) {
-            sizes.clear();
+            sizes.clear();  // "none": afsray only
             for (const char *p = argv[++a]; *p;) {
                 char *end = nullptr;
                 const long v = std::strtol(p, &end, 10);
@@ -273,9 +277,8 @@ int main(int argc, char **argv)
         } else if (opt == "--keep") {
             keep = true;
         } else {
-            std::fprintf(
-                stderr,
-                "usage: afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...] [--counter DIR] [--keep]\n");
+            std::fprintf(stderr, "usage: afs_bench [--bin DIR]... [--reps N] [--sizes K,K,...|none] "
+                                 "[--counter DIR] [--keep]\n");
             return 2;
         }
     }
@@ -299,9 +302,12 @@ int main(int argc, char **argv)
         }
         cases.push_back(c);
     }
-    {
-        Case c{"afsray 1, four components, k = 40, n = 60", "afsray", "1", top + "/afsray"};
-        if (!writeFourComponent(c.dir, 40, 60)) {
+    const int raySizes[][2] = {{40, 60}, {100, 200}};
+    for (const auto &kn : raySizes) {
+        const std::string k = std::to_string(kn[0]), n = std::to_string(kn[1]);
+        Case c{"afsray 1, four components, k = " + k + ", n = " + n, "afsray", "1",
+               top + "/afsray_" + k + "_" + n};
+        if (!writeFourComponent(c.dir, kn[0], kn[1])) {
             std::fprintf(stderr, "afs_bench: cannot write %s\n", c.dir.c_str());
             return 1;
         }
@@ -319,8 +325,13 @@ int main(int argc, char **argv)
         for (int r = 0; r < reps; ++r)
             for (size_t b = 0; b < bins.size(); ++b) {
                 const double t = runIn(c.dir, bins[b] + "/" + c.program, c.arg.c_str(), nullptr);
-                if (t < 0.0) ++failures;
-                times[b].push_back(t);
+                if (t >= 0.0) {
+                    times[b].push_back(t);
+                } else {
+                    ++failures;
+                    std::fprintf(stderr, "afs_bench: %s/%s %s in %s did not end with status 0\n",
+                                 bins[b].c_str(), c.program.c_str(), c.arg.c_str(), c.dir.c_str());
+                }
             }
         for (size_t b = 0; b < bins.size(); ++b) {
             const double med = median(times[b]);
