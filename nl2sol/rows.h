@@ -6,13 +6,18 @@
 // the saved residuals, Q^T R, the columns of J and of its QR factors) is
 // formed from R and J by operations that leave an all-zero row zero, so a
 // zero row adds nothing to any sum, norm or product.  The entry routines
-// collect the rows that have ever held a non-zero entry (NaN counts) in a
-// RowIndex, ascending, and the routines below visit those rows in that order:
-// every sum keeps its terms and their order and thus its last bit.  A zero
-// row may keep a zero of the other sign than a full pass would leave there;
-// nothing reads the sign of such a zero.  When a reflection's coefficient
-// turns out not finite (it would spread NaN into the zero rows), the index
-// takes in every row from then on.
+// keep the rows in which one of those vectors may hold a non-zero entry (NaN
+// counts) in a RowIndex, ascending: every residual vector and Jacobian column
+// they receive adds its rows, and when the Jacobian of a new point arrives
+// outside the covariance phase the index starts anew from that point's
+// residuals and Jacobian (the iteration drops the older rows once it has
+// copied R into its saved vectors).  The routines below visit the indexed
+// rows in ascending order: every sum keeps its terms and their order and
+// thus its last bit.  A row outside the index may keep a zero of the other
+// sign than a full pass would leave there; nothing reads the sign of such a
+// zero.  When a reflection's coefficient turns out not finite (it would
+// spread NaN into the zero rows), the index takes in every row for the rest
+// of the run.
 #pragma once
 
 #include <cmath>
