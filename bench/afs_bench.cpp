@@ -247,6 +247,20 @@ struct Case {
     std::string name, program, arg, dir;
 };
 
+// The folder as an absolute path: the programs run inside their working
+// folders, where a relative bin folder would name nothing.
+std::string absoluteFolder(const char *dir)
+{
+    char *full = realpath(dir, nullptr);
+    if (!full) {
+        std::fprintf(stderr, "afs_bench: no folder %s\n", dir);
+        std::exit(2);
+    }
+    std::string path = full;
+    std::free(full);
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -260,9 +274,9 @@ int main(int argc, char **argv)
         const std::string opt = argv[a];
         const bool hasValue = a + 1 < argc;
         if (opt == "--bin" && hasValue) {
-            bins.push_back(argv[++a]);
+            bins.push_back(absoluteFolder(argv[++a]));
         } else if (opt == "--counter" && hasValue) {
-            counter = argv[++a];
+            counter = absoluteFolder(argv[++a]);
         } else if (opt == "--reps" && hasValue) {
             reps = std::atoi(argv[++a]);
         } else if (opt == "--sizes" && hasValue) {
