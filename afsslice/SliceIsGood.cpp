@@ -101,8 +101,8 @@ void buildLine(int k, int n, int u, const int *uiparm, const double *urparm, lin
 {
     const int J = scalarOffset(k, n);
     out.ui.assign(uiparm, uiparm + kUiparmCount);
-    out.ui[4] = point_test::kLine;
-    out.ur.assign(static_cast<std::size_t>(J + kScalarCount + 5), 0.0);
+    out.ui[afs3::kType] = point_test::kLine;
+    out.ur.assign(static_cast<std::size_t>(J + kScalarCount + line_slot::kCount), 0.0);
     for (int i = 0; i < J + kScalarCount; ++i) out.ur[static_cast<std::size_t>(i)] = urparm[i];
     out.N = J + 18;
     out.p = u + 2;
@@ -203,7 +203,7 @@ void optimMS(int *N, int *p, double *t, int *nf, double *r, int *uiparm, double 
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = scalarOffset(k, n);
     const double *sc = urparm + J;
     const double T[16] = {1.0, sc[kPointX], sc[kPointY], sc[kPointZ], 1.0, t[0], t[3], t[6],
@@ -224,7 +224,7 @@ void optimLine(int *N, int *p, double *x, int *nf, double *r, int *uiparm, doubl
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[0], n = uiparm[1];
+    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = scalarOffset(k, n);
     const double *sc = urparm + J;
     double P[3];
@@ -239,9 +239,9 @@ void optimLine(int *N, int *p, double *x, int *nf, double *r, int *uiparm, doubl
     for (int i = 0; i < 4; ++i) aRowResiduals(n, R, T + 4 * i, sc[kNegA], ra + i, 4);
     identityResiduals(S, T, r + 4 * k + 4 * n);
     const double *line = sc + kScalarCount;  // distance, start point, side direction
-    const double dx = x[9] - line[1], dy = x[10] - line[2];
-    r[J + 16] = line[0] - std::sqrt(dx * dx + dy * dy);
-    r[J + 17] = negativePart(dx * line[3] + dy * line[4]);
+    const double dx = x[9] - line[line_slot::kCentreX], dy = x[10] - line[line_slot::kCentreY];
+    r[J + 16] = line[line_slot::kDistance] - std::sqrt(dx * dx + dy * dy);
+    r[J + 17] = negativePart(dx * line[line_slot::kSideX] + dy * line[line_slot::kSideY]);
     afs3::finiteOr100(*N, r);
 }
 
@@ -253,7 +253,7 @@ double optimGA(int *m, int *p, double *t, int *uiparm, double *urparm)
 int IsGood(double p1, double p2, int k, int n, Vector t, int *N, int *u, int *uiparm, double *urparm,
            int retry, double *F)
 {
-    const int type = uiparm[4];
+    const int type = uiparm[afs3::kType];
     const int J = scalarOffset(k, n);
     double *sc = urparm + J;
     const double negA = sc[kNegA];

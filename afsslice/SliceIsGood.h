@@ -20,7 +20,7 @@ namespace afsslice {
 
 // Point test. (p1, p2): the free coordinates; t: the nine unknowns (solver
 // start in, solution out); N, u: residual and unknown counts; retry 1 asks
-// the inner-bound test for its second solver run. The type is uiparm[4]:
+// the inner-bound test for its second solver run. The type is uiparm[afs3::kType]:
 // 1 outer bound (F = 1e-20, no solver), 2 inner bound (1 when the solver's
 // final value is at least 10 funcprec or not finite), 4 AFS point (1 when it
 // is at most 10 funcprec), 9 the line test's own type (unknowns and point in t, see
