@@ -41,7 +41,7 @@ Params readParams()
 {
     const std::string path = wrapPath("allg.txt");
     FILE *f = std::fopen(path.c_str(), "r");
-    if (!f) failWithWarning("%% Warning: There is no file: %s.\n", path.c_str());
+    if (!f) runlog::failMissingFile(path.c_str());
     Params p;
     int got = 0;
     got += std::fscanf(f, "%i", &p.nFP) == 1;
