@@ -279,9 +279,10 @@ void appendRunLog(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // The same behind the log prefix: one header or message line.
 void appendLogLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Appends "% Warning: <text>" to the shared warning log and prints
-// "Problem: <text>" on standard output.
-void reportProblem(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Input the run cannot work with: appends "% Warning: <text>" to the shared
+// warning log, prints "Problem: <text>" on standard output and ends the run
+// with status 1.
+[[noreturn]] void refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
                     double epsC, double epsA);

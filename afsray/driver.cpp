@@ -30,50 +30,31 @@ void readDouble(double *v)
     }
 }
 
-// Checks of the parameters that the computation cannot run without; reports
-// the first problem and returns false.
-bool parametersUsable(int mode, int k, int n, double fprec, double boundprec, double epsC, double epsA,
-                      double factor)
+// Checks of the parameters that the computation cannot run without; the
+// first problem ends the run.
+void checkParameters(int mode, int k, int n, double fprec, double boundprec, double epsC, double epsA,
+                     double factor)
 {
-    if (mode == kLineMode) {
-        reportProblem("Mode %d is the line mode of the point test; it is not a mode of the run.", mode);
-        return false;
-    }
-    if (k < 1) {
-        reportProblem("The number of spectra (%d) is not valid.", k);
-        return false;
-    }
-    if (n < 1) {
-        reportProblem("The number of channels (%d) is not valid.", n);
-        return false;
-    }
+    if (mode == kLineMode)
+        refuse("Mode %d is the line mode of the point test; it is not a mode of the run.", mode);
+    if (k < 1) refuse("The number of spectra (%d) is not valid.", k);
+    if (n < 1) refuse("The number of channels (%d) is not valid.", n);
     const long long N = 4LL * k + 4LL * n + 18;  // the line test is the largest
     if (nl2::lvSize(N, static_cast<long long>(kLineUnknowns)) > kMaxSolverArray) {
-        if (k >= n) reportProblem("The number of spectra (%d) is too large.", k);
-        else reportProblem("The number of channels (%d) is too large.", n);
-        return false;
+        if (k >= n) refuse("The number of spectra (%d) is too large.", k);
+        refuse("The number of channels (%d) is too large.", n);
     }
     // The solver accepts an absolute tolerance between its tiny and big values.
-    if (!(fprec >= 2.939e-39 && fprec <= 1.7e38)) {
-        reportProblem("The function precision (%e) is not valid.", fprec);
-        return false;
-    }
-    if (!(boundprec > 0.0) || !std::isfinite(boundprec)) {
-        reportProblem("The boundary precision (%e) is not valid.", boundprec);
-        return false;
-    }
-    if (!std::isfinite(epsC) || !std::isfinite(epsA)) {
-        reportProblem("The negativity tolerances (%e, %e) are not valid.", epsC, epsA);
-        return false;
-    }
-    if (!(factor > 0.0 && factor < 1.0)) {
-        reportProblem("The inward step factor (%e) is not valid.", factor);
-        return false;
-    }
-    return true;
+    if (!(fprec >= 2.939e-39 && fprec <= 1.7e38)) refuse("The function precision (%e) is not valid.", fprec);
+    if (!(boundprec > 0.0) || !std::isfinite(boundprec))
+        refuse("The boundary precision (%e) is not valid.", boundprec);
+    if (!std::isfinite(epsC) || !std::isfinite(epsA))
+        refuse("The negativity tolerances (%e, %e) are not valid.", epsC, epsA);
+    if (!(factor > 0.0 && factor < 1.0)) refuse("The inward step factor (%e) is not valid.", factor);
 }
 
-bool inputsUsable(int k, int n, Matrix L, Matrix R, Matrix InitT)
+// Checks of the matrix inputs; the first problem ends the run.
+void checkInputs(int k, int n, Matrix L, Matrix R, Matrix InitT)
 {
     using inputchecks::allFinite;
     const struct {
@@ -83,21 +64,15 @@ bool inputsUsable(int k, int n, Matrix L, Matrix R, Matrix InitT)
                   {kRFile, allFinite(R, kComponents, n)},
                   {kInitTFile, allFinite(InitT, kComponents, kComponents)}};
     for (const auto &in : inputs)
-        if (!in.finite) {
-            reportProblem("The file %s holds a value that is not a finite number.", in.file);
-            return false;
-        }
+        if (!in.finite) refuse("The file %s holds a value that is not a finite number.", in.file);
     for (int j = 0; j < kStartRays; ++j) {
         // The start ray needs a direction: a length that is positive and
         // finite in the arithmetic the search uses.
         const double *v = InitT[j] + 1;
         const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        if (!(len > 0.0) || !std::isfinite(len)) {
-            reportProblem("Row %d of %s gives no ray direction.", j + 1, kInitTFile);
-            return false;
-        }
+        if (!(len > 0.0) || !std::isfinite(len))
+            refuse("Row %d of %s gives no ray direction.", j + 1, kInitTFile);
     }
-    return true;
 }
 
 }  // namespace
@@ -148,7 +123,7 @@ int run(int argc, char **argv)
         std::printf("Problem: The no components, s=%d, is not proper.\n", s);
         return 0;
     }
-    if (!parametersUsable(mode, k, n, fprec, boundprec, epsC, epsA, factor)) return 1;
+    checkParameters(mode, k, n, fprec, boundprec, epsC, epsA, factor);
 
     const int p = kUnknowns;
     const int N = residualCount(k, n);
@@ -169,10 +144,7 @@ int run(int argc, char **argv)
         std::free(urparm);
         std::free(uiparm);
     };
-    if (!inputsUsable(k, n, L, R, InitT)) {
-        releaseInputs();
-        return 1;
-    }
+    checkInputs(k, n, L, R, InitT);
 
     const int settings[kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), mode, 0, s, s, 0};
     for (int i = 0; i < kUiparmCount; ++i) uiparm[i] = settings[i];

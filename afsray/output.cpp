@@ -50,16 +50,16 @@ void appendLogLine(const char *format, ...)
     va_end(ap);
 }
 
-void reportProblem(const char *format, ...)
+void refuse(const char *format, ...)
 {
     char text[512];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    runlog::append(kWarningLog, "% Warning: ", "%s\n", text);
     std::printf("Problem: %s\n", text);
     std::fflush(stdout);
+    runlog::fail(kWarningLog, "%% Warning: %s\n", text);
 }
 
 void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
