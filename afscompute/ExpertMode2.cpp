@@ -2,38 +2,11 @@
 // functions, and the polygon of component 3.
 #include "ExpertMode2.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "ExpertMode.h"
-#include "inputchecks.h"
-#include "NMF.h"
+#include "LockCommon.h"
 #include "optimMS.h"
-#include "runlog.h"
-
-using afs3::lower;
-
-namespace {
-
-inline void lockTwoT(const double *x, const int *uiparm, const double *urparm, double *T)
-{
-    const int J = 3 * (uiparm[afs3::kSpectra] + uiparm[afs3::kChannels]);
-    const double fx = urparm[J + afs3::kLock1X], fy = urparm[J + afs3::kLock1Y];
-    const double gx = urparm[J + afs3::kLock2X], gy = urparm[J + afs3::kLock2Y];
-    const double t[9] = {1.0, fx, fy, 1.0, gx, gy, 1.0, x[0], x[1]};
-    for (int i = 0; i < 9; ++i) T[i] = t[i];
-}
-
-void writeLock2(int state, int points, int funcalls, int bisections, Matrix pts)
-{
-    tempfile = runlog::openOutput("wrap/AFSLock2.txt", "w");
-    std::fprintf(tempfile, "%d %d\n%d %d\n", state, points, funcalls, bisections);
-    for (int i = 0; i < points; ++i) std::fprintf(tempfile, "%15.15e %15.15e\n", pts[i][0], pts[i][1]);
-    runlog::closeOutput(tempfile, "wrap/AFSLock2.txt");
-}
-
-}  // namespace
 
 void optimNMFExpert2(int *N, int *p, double *x, int *nf, double *r, int *uiparm, double *urparm,
                      ufparmFunction ufparm)
@@ -41,49 +14,27 @@ void optimNMFExpert2(int *N, int *p, double *x, int *nf, double *r, int *uiparm,
     (void)p;
     (void)nf;
     (void)ufparm;
-    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
-    const int J = 3 * (k + n);
-    double T[9], Ti[9];
-    lockTwoT(x, uiparm, urparm, T);
-    pinv3(T, Ti);
-    afs3::cResiduals(k, urparm, Ti, urparm[J + afs3::kNegC], r);
-    const double *R = urparm + 3 * k;
-    for (int i = 0; i < 3; ++i)
-        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + afs3::kNegA], r + 3 * k + i, 3);
-    afs3::identityResiduals(Ti, T, r + J);
-    afs3::finiteOr100(*N, r);
+    const double *FG = lock_detail::lockedPoints(uiparm, urparm);
+    double T[9];
+    lock_detail::rowsOfT(FG, FG + 2, x, T);
+    lock_detail::fullResiduals(*N, T, r, uiparm, urparm);
 }
 
 double MiMiNMFExpert2(int *N, int *p, double *x, int *uiparm, double *urparm)
 {
     (void)N;
     (void)p;
-    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
-    double T[9], Ti[9];
-    lockTwoT(x, uiparm, urparm, T);
-    pinv3(T, Ti);
-    return afs3::smallestRelativeEntry(k, n, urparm, urparm + 3 * k, T, Ti);
+    const double *FG = lock_detail::lockedPoints(uiparm, urparm);
+    double T[9];
+    lock_detail::rowsOfT(FG, FG + 2, x, T);
+    return lock_detail::smallestEntry(T, uiparm, urparm);
 }
 
 double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vector F, Vector G, Vector out,
                   double negC, double negA)
 {
-    const int p = 2;
-    const int N = s * (k + n + s);
-    const int J = s * (k + n);
-    int uiparm[afs3::kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kLockTwo, 0, s,
-                                      0, 0};
-    std::vector<double> urparm(static_cast<std::size_t>(J + afs3::kLockTwoScalars), 0.0);
-    packFactors(k, n, s, L, R, urparm.data());
-    urparm[J + afs3::kFuncprec] = funcprec;
-    urparm[J + afs3::kLock1X] = F[0];
-    urparm[J + afs3::kLock1Y] = F[1];
-    urparm[J + afs3::kLock2X] = G[0];
-    urparm[J + afs3::kLock2Y] = G[1];
-
-    Matrix T = isMatrix(s, s);
-    getMatrix("wrap/InitT.txt", s, s, T);
-    for (int i = 0; i < s; ++i) inputchecks::requireFinite("wrap/InitT.txt", T[i] + 1, s - 1);
+    lock_detail::lockStart start = lock_detail::packLockStart(k, n, s, L, R, funcprec, 2, F, G);
+    Matrix T = lock_detail::readInitT(s);
     const int dropped = lockedRow(T, F[0], F[1]);
     int a = -1, b = -1;
     for (int i = 0; i < 3; ++i)
@@ -97,10 +48,8 @@ double NMFExpert2(int k, int n, int s, Matrix L, Matrix R, double funcprec, Vect
     double x[2] = {T[freeRow][1], T[freeRow][2]};
     clearMatrix(T, s);
 
-    const double tolC[6] = {1e-2, 1e-3, 1e-4, 1e-5, 0.0, negC};
-    const double tolA[6] = {1e-2, 1e-3, 1e-4, 1e-5, 0.0, negA};
-    const startScheme scheme = {6, tolC, tolA, funcprec, 6, optimNMFExpert2, MiMiNMFExpert2};
-    const double m = runStartTries(scheme, N, p, x, uiparm, urparm.data(), J);
+    const double m =
+        lock_detail::runLockStart(start, x, funcprec, negC, negA, optimNMFExpert2, MiMiNMFExpert2);
     out[0] = x[0];
     out[1] = x[1];
     return m;
@@ -112,16 +61,9 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
     Vector F = isVector(2);
     Vector G = isVector(2);
     Vector out = isVector(2);
-    getVector("wrap/FixPoint1.txt", 2, F);
-    getVector("wrap/FixPoint2.txt", 2, G);
-    inputchecks::requireFinite("wrap/FixPoint1.txt", F, 2);
-    inputchecks::requireFinite("wrap/FixPoint2.txt", G, 2);
+    lock_detail::readLockedPoints(F, G);
     const double m = NMFExpert2(k, n, s, L, R, funcprec, F, G, out, negC, negA);
-    if (lower(negC, negA) > m) {
-        appendAFSLog("%% Warning: Lock-Mode 2: No valid fulfilled-submatrix for initial NMF "
-                     "computed, noiseC: %e, noiseA: %e, min(NMF): %e.\n",
-                     negC, negA, m);
-        lock_detail::writeNoStartRecord("wrap/AFSLock2.txt");
+    if (lock_detail::startFailed(2, negC, negA, m, "wrap/AFSLock2.txt")) {
         std::free(F);
         std::free(G);
         std::free(out);
@@ -131,32 +73,17 @@ void ExpertMode2(int k, int n, int s, Matrix L, Matrix R, double negA, double ne
                  "entries: %e\n",
                  F[0], F[1], G[0], G[1], out[0], out[1], m);
 
-    const int J = 3 * (k + n);
-    const int N = 3 * k + 3 * n + 9;
-    const int p = 2;
-    VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
-    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kLockTwo, s);
-    Vector urparm = isVector(J + afs3::kLockTwoScalars);
-    packFactors(k, n, 3, L, R, urparm);
-    urparm[J + afs3::kNegC] = negC;
-    urparm[J + afs3::kNegA] = negA;
-    urparm[J + afs3::kFuncprec] = funcprec;
-    urparm[J + afs3::kLock1X] = F[0];
-    urparm[J + afs3::kLock1Y] = F[1];
-    urparm[J + afs3::kLock2X] = G[0];
-    urparm[J + afs3::kLock2Y] = G[1];
-
-    polygonSet poly = isPolygonSet(maxedges, 4);
-    lock_detail::lockRun run{k, n, N, p, uiparm, urparm, &poly, stopcrit, boundprec, maxedges, maxfuncalls};
+    const lock_detail::lockSettings set{k,    n,        s,        L,         R,        negA,
+                                        negC, funcprec, stopcrit, boundprec, maxedges, maxfuncalls};
+    lock_detail::lockRun run = lock_detail::openLockRun(set, 3 * k + 3 * n + 9, F, G);
     lock_detail::logComponentHeader(3);
     Vector x = isVector(2);  // type 8 has no unknowns to fit
     const lock_detail::lockResult res = lock_detail::lockComponent(run, out, x, 1);
-    writeLock2(res.state, res.points, run.funcalls, run.bisections, poly.vertices);
+    const int head[4] = {res.state, res.points, run.funcalls, run.bisections};
+    lock_detail::writeLockRecord("wrap/AFSLock2.txt", head, 2, &run.poly.vertices, &res.points, 1);
 
-    clearPolygonSet(poly);
+    lock_detail::closeLockRun(run);
     std::free(x);
-    std::free(uiparm);
-    std::free(urparm);
     std::free(F);
     std::free(G);
     std::free(out);
