@@ -275,13 +275,7 @@ void optimLine(int *N, int *p, double *x, int *nf, double *r, int *uiparm, doubl
     const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
     const int J = 3 * (k + n);
     const double T[9] = {1.0, x[4], x[5], 1.0, x[0], x[2], 1.0, x[1], x[3]};
-    double Ti[9];
-    pinv3(T, Ti);
-    afs3::cResiduals(k, urparm, Ti, urparm[J + afs3::kNegC], r);
-    const double *R = urparm + 3 * k;
-    for (int i = 0; i < 3; ++i)
-        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + afs3::kNegA], r + 3 * k + i, 3);
-    afs3::identityResiduals(Ti, T, r + J);
+    afs3::wholeTResiduals(k, n, T, urparm, r);
     const double *line = urparm + J + afs3::kPointScalars;
     const double dx = x[4] - line[line_slot::kCentreX], dy = x[5] - line[line_slot::kCentreY];
     r[J + 9] = line[line_slot::kDistance] - std::sqrt(dx * dx + dy * dy);

@@ -46,15 +46,7 @@ const double *lockedPoints(const int *uiparm, const double *urparm)
 
 void fullResiduals(int N, const double *T, double *r, const int *uiparm, const double *urparm)
 {
-    const int k = uiparm[afs3::kSpectra], n = uiparm[afs3::kChannels];
-    const int J = 3 * (k + n);
-    double Ti[9];
-    pinv3(T, Ti);
-    afs3::cResiduals(k, urparm, Ti, urparm[J + afs3::kNegC], r);
-    const double *R = urparm + 3 * k;
-    for (int i = 0; i < 3; ++i)
-        afs3::aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + afs3::kNegA], r + 3 * k + i, 3);
-    afs3::identityResiduals(Ti, T, r + J);
+    afs3::wholeTResiduals(uiparm[afs3::kSpectra], uiparm[afs3::kChannels], T, urparm, r);
     afs3::finiteOr100(N, r);
 }
 

@@ -60,6 +60,18 @@ void identityResiduals(const double *Ti, const double *T, double *r)
         }
 }
 
+void wholeTResiduals(int k, int n, const double *T, const double *urparm, double *r)
+{
+    const int J = 3 * (k + n);
+    double Ti[9];
+    pinv3(T, Ti);
+    cResiduals(k, urparm, Ti, urparm[J + kNegC], r);
+    const double *R = urparm + 3 * k;
+    for (int i = 0; i < 3; ++i)
+        aRowResiduals(n, R, T[3 * i + 1], T[3 * i + 2], urparm[J + kNegA], r + 3 * k + i, 3);
+    identityResiduals(Ti, T, r + J);
+}
+
 void finiteOr100(int N, double *r)
 {
     // |v| <= DBL_MAX is false exactly for infinities and NaN; written as a

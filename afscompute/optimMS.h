@@ -61,6 +61,12 @@ void aRowResiduals(int n, const double *R, double a, double b, double tol, doubl
 // The nine entries of Ti T - I row by row into r[0 .. 8].
 void identityResiduals(const double *Ti, const double *T, double *r);
 
+// The residuals of a whole 3 x 3 T (rows (1, a, b)) from the factors and
+// tolerances in urparm (k, n from its sizes): C into r[0 .. 3k), the three
+// rows of A interleaved into r[3k .. 3k + 3n), Ti T - I behind them; Ti is
+// pinv3(T).
+void wholeTResiduals(int k, int n, const double *T, const double *urparm, double *r);
+
 // Replaces every residual that is not a finite number by 100.
 void finiteOr100(int N, double *r);
 

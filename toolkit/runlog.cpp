@@ -31,18 +31,11 @@ bool vappend(const char *path, const char *prefix, const char *format, va_list a
     return close();
 }
 
-bool append(const char *path, const char *prefix, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const bool ok = vappend(path, prefix, format, args);
-    va_end(args);
-    return ok;
-}
-
 bool appendText(const char *path, const char *text)
 {
-    return append(path, nullptr, "%s", text);
+    if (!open(path)) return false;
+    std::fputs(text, logfile);
+    return close();
 }
 
 FILE *create(const char *path)
@@ -104,10 +97,19 @@ void failMissingFile(const char *file, const char *logPath)
     fail(logPath, "%% Warning: There is no file: %s.\n", file);
 }
 
+namespace {
+
+[[noreturn]] void failUnwritable(const char *path, const char *logPath)
+{
+    fail(logPath, "%% Warning: The file %s cannot be written.\n", path);
+}
+
+}  // namespace
+
 FILE *openOutput(const char *path, const char *mode, const char *logPath)
 {
     FILE *f = std::fopen(path, mode);
-    if (!f) fail(logPath, "%% Warning: The file %s cannot be written.\n", path);
+    if (!f) failUnwritable(path, logPath);
     return f;
 }
 
@@ -116,7 +118,7 @@ void closeOutput(FILE *&f, const char *path, const char *logPath)
     const bool written = std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     f = nullptr;
-    if (!written || !closed) fail(logPath, "%% Warning: The file %s cannot be written.\n", path);
+    if (!written || !closed) failUnwritable(path, logPath);
 }
 
 void writeTiming(const char *path, double seconds, timingFormat format, const char *logPath)

@@ -20,14 +20,9 @@ namespace runlog {
 // warnings of bad input.
 constexpr const char *kWarningLog = "wrap/AFScomputation.log";
 
-// Line prefix of the logs' header, message and warning lines, as printed.
-constexpr const char *kLinePrefix = "% ";
-
 // Appends prefix (written as it stands; null for none) and the formatted
 // text to the log at path. True when the log could be opened and the whole
 // text was written and closed; false otherwise (nothing is reported).
-bool append(const char *path, const char *prefix, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
 bool vappend(const char *path, const char *prefix, const char *format, va_list args);
 
 // Appends text as it stands to the log at path.
