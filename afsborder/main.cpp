@@ -13,6 +13,7 @@
 #include "mathtools.h"
 #include "runlog.h"
 #include "secant.h"
+#include "sizelimits.h"
 
 using afsb::failWithWarning;
 using afsb::wrapPath;
@@ -20,7 +21,7 @@ using afsb::wrapPath;
 namespace {
 
 // Largest count of rows accepted for any input file.
-constexpr int kMaxRows = 10000000;
+constexpr int kMaxRows = size_limits::kMaxSize;
 
 struct Params {
     int nFP = 0, nIP = 0, nonFP = 0;

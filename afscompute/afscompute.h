@@ -93,8 +93,6 @@ void appendRunLog(const programFiles &files, const char *format, ...) __attribut
 // Appends text as it stands (no prefix, no formatting) to files.runLog.
 void appendRunLogText(const programFiles &files, const std::string &text);
 
-namespace afs_limits = size_limits;
-
 // Opens files.runLog for appending through `logfile` (null when it cannot be
 // opened), for an entry written in pieces; closeRunLog closes it again.
 FILE *openRunLog(const programFiles &files);

@@ -10,13 +10,13 @@
 #include "afsray.h"
 #include "inputchecks.h"
 #include "runlog.h"
+#include "sizelimits.h"
 
 namespace afsray {
 
 namespace {
 
-// Largest real settings array a point test may need (entries).
-constexpr long long kMaxSolverArray = 1LL << 28;
+using size_limits::kMaxSolverArray;  // the largest real settings array a point test may need
 
 void readInt(int *v)
 {

@@ -28,12 +28,15 @@ constexpr int NUM_TERMS = 6;
 
 // Block offsets of urparm: term sums, L (row by row), R (column by column),
 // S, W, d, g, A (row by row).
-struct UrparmLayout {
-    int L, R, S, W, d, g, A, length;
+// The offsets in the integer type I: int for the storage, long long for the
+// size check before it.
+template <typename I> struct BasicUrparmLayout {
+    I L, R, S, W, d, g, A, length;
 };
-inline UrparmLayout urparmLayout(int k, int n, int s, int nW, int nA)
+using UrparmLayout = BasicUrparmLayout<int>;
+template <typename I> BasicUrparmLayout<I> urparmLayout(I k, I n, I s, I nW, I nA)
 {
-    UrparmLayout o;
+    BasicUrparmLayout<I> o;
     o.L = nW;
     o.R = nW + k * s;
     o.S = nW + (k + n) * s;

@@ -24,9 +24,14 @@ constexpr const char *START_PATH = "wrap/t0.txt";
 constexpr double FUNCTION_TOLERANCE = 1e-10;
 
 // Storage that could not be obtained ends the run; no null pointer is used.
+[[noreturn]] void failNoMemory()
+{
+    runlog::fail(kWarningLog, "%% Warning: There is not enough memory for the profile fit.\n");
+}
+
 template <typename T> T *need(T *storage)
 {
-    if (!storage) runlog::fail(kWarningLog, "%% Warning: There is not enough memory for the profile fit.\n");
+    if (!storage) failNoMemory();
     return storage;
 }
 
@@ -62,21 +67,12 @@ void checkParameters(const ProfileRun &run, WindowCheck window)
         runlog::fail(kWarningLog, "%% Warning: No components to form the spectrum from: s = %d, fl = %d.\n",
                      run.s, run.fl);
     refuseTooLarge("components", "s", run.s, size_limits::kMaxComponents);
-    const long long length =
-        (1LL * run.k + run.n + 1) * run.s + 2LL * run.nW + 1 + run.n + 1LL * run.nA * run.n;
+    const long long length = urparmLayout<long long>(run.k, run.n, run.s, run.nW, run.nA).length;
     if (length > size_limits::kMaxSolverArray)
         runlog::fail(kWarningLog,
                      "%% Warning: The parameter vector of %lld entries for k = %d, n = %d, s = %d and nA = %d"
                      " is too large.\n",
                      length, run.k, run.n, run.s, run.nA);
-}
-
-// Sum of the squares of the m values at v.
-double sumOfSquares(const double *v, int m)
-{
-    double sum = 0.0;
-    for (int j = 0; j < m; ++j) sum += v[j] * v[j];
-    return sum;
 }
 
 // The values that enter the computation are finite numbers, and the terms
@@ -98,7 +94,7 @@ void checkValues(const ProfileRun &run)
                 kWarningLog,
                 "%% Warning: The likeness term (W4 = %g) needs a given spectrum; given = %d in %s.\n",
                 run.W[4], run.given, PARAMETER_PATH);
-        if (sumOfSquares(run.g, givenCount) == 0.0)
+        if (Skalarprod(givenCount, run.g, run.g) == 0.0)
             runlog::fail(kWarningLog,
                          "%% Warning: The given spectrum of wrap/givena.txt is zero; the likeness term"
                          " (W4 = %g) cannot be scaled to it.\n",
@@ -184,7 +180,7 @@ void sizeRun(ProfileRun &run)
         reserveJacobianWork(n, s);
         reserveObjectiveWork(run.N);
     } catch (const std::bad_alloc &) {
-        need<double>(nullptr);
+        failNoMemory();
     }
 
     int *ui = run.uiparm = need(isVectorInt(UIPARM_LENGTH));

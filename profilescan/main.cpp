@@ -128,7 +128,6 @@ void startGrid(ProfileRun &run)
 int main(int argc, char **argv)
 {
     using namespace profilefit;
-    using runlog::kWarningLog;
 
     int mode = 0;
     if (argc < 2 || readCommandInt(argv[1], &mode) != 1 || mode < 1 || mode > 6) {

@@ -19,10 +19,14 @@ bool allFinite(const Matrix M, int rows, int cols)
     return true;
 }
 
-void failNotFinite(const char *path, const char *logPath)
+namespace {
+
+[[noreturn]] void failNotFinite(const char *path, const char *logPath)
 {
     runlog::fail(logPath, "%% Warning: The file %s holds a value that is not a finite number.\n", path);
 }
+
+}  // namespace
 
 void requireFinite(const char *path, const double *v, long long n, const char *logPath)
 {

@@ -15,11 +15,10 @@ bool allFinite(const double *v, long long n);
 // True when every entry of the rows x cols matrix M is a finite number.
 bool allFinite(const Matrix M, int rows, int cols);
 
-// "% Warning: The file <path> holds a value that is not a finite number." in
-// the log at logPath, then status 1.
-[[noreturn]] void failNotFinite(const char *path, const char *logPath = runlog::kWarningLog);
-
-// The check and the failure together, for values read from path.
+// The check and the failure together, for values read from path: a value
+// that is not a finite number ends the run with "% Warning: The file <path>
+// holds a value that is not a finite number." in the log at logPath and
+// status 1.
 void requireFinite(const char *path, const double *v, long long n, const char *logPath = runlog::kWarningLog);
 void requireFinite(const char *path, const Matrix M, int rows, int cols,
                    const char *logPath = runlog::kWarningLog);

@@ -6,6 +6,7 @@
 // Kept in an object file of its own, so that programs that do not use these
 // routines link the toolkit without LAPACK.
 #include "mathtools.h"
+#include "inputchecks.h"
 #include "runlog.h"
 
 #include <algorithm>
@@ -49,13 +50,7 @@ std::vector<double> columnMajor(Matrix A, int rows, int cols, int ld)
 
 // LAPACK's drivers are not defined for non-finite input (dgesvd may even
 // stop the process in its argument check); such input is caught first.
-bool allFinite(Matrix A, int rows, int cols)
-{
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j)
-            if (!std::isfinite(A[i][j])) return false;
-    return true;
-}
+using inputchecks::allFinite;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
