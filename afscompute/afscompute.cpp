@@ -44,18 +44,15 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
                     int maxfuncalls, double funcprec, double stopcrit, double boundprec, double negC,
                     double negA)
 {
-    const auto line = [f, &files](const char *format, auto... values) {
-        writeLogPrefix(f, files);
-        std::fprintf(f, format, values...);
-    };
     runlog::writeHeaderStart(f, files.logPrefix, mode, k, n, s);
-    line(" rel negative entries allowed in C:  %2.2e\n", -negC);
-    line(" rel negative entries allowed in A:  %2.2e\n", -negA);
-    line(" boundary precision:                 %2.2e\n", boundprec);
-    line(" stopping criteria:                  %2.2e\n", stopcrit);
-    line(" function precision:                 %2.2e\n", feasibility::bound(funcprec));
-    line(" maximal no funcalls:  %d\n", maxfuncalls);
-    line(" maximal no edges:     %d\n", maxedges);
+    runlog::writeLine(f, files.logPrefix, " rel negative entries allowed in C:  %2.2e\n", -negC);
+    runlog::writeLine(f, files.logPrefix, " rel negative entries allowed in A:  %2.2e\n", -negA);
+    runlog::writeLine(f, files.logPrefix, " boundary precision:                 %2.2e\n", boundprec);
+    runlog::writeLine(f, files.logPrefix, " stopping criteria:                  %2.2e\n", stopcrit);
+    runlog::writeLine(f, files.logPrefix, " function precision:                 %2.2e\n",
+                      feasibility::bound(funcprec));
+    runlog::writeLine(f, files.logPrefix, " maximal no funcalls:  %d\n", maxfuncalls);
+    runlog::writeLine(f, files.logPrefix, " maximal no edges:     %d\n", maxedges);
 }
 
 FILE *openRunLog(const programFiles &files)

@@ -35,7 +35,7 @@ void mydfault(int LIV, int LV, int *IV, double *V, double afctol)
     auto iv = nl2::base1(IV);
     auto v = nl2::base1(V);
     for (int i = 1; i <= LIV; ++i) iv(i) = 0;
-    iv(nl2::STATUS) = 12;
+    iv(nl2::STATUS) = nl2::FRESH_START;
     iv(nl2::DTYPE) = 1;
     iv(nl2::MXFCAL) = 750;
     iv(nl2::MXITER) = 500;
@@ -159,7 +159,6 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
     const int k = uiparm[kSpectra], n = uiparm[kChannels], mode = uiparm[kMode];
     const int J = s4 * (k + n);
     const double epsA = urparm[J + kEpsA], fprec = urparm[J + kFuncprec];
-    const double bound = feasibility::bound(fprec);
 
     // First row of A at the point: its smallest and largest entry.
     double m = 0.0, M = 0.0;
@@ -180,14 +179,14 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
         mydfault(LIV, LV, IV, V, fprec);
         nl2sno_(N, p, t, optimLine, IV, V, uiparm, urparm, dummy);
         *F = v(nl2::F);
-        if (v(nl2::F) > bound) {
+        if (v(nl2::F) > feasibility::bound(fprec)) {
             GA(optimGA, *N, *p, t, uiparm, urparm);
             mydfault(LIV, LV, IV, V, fprec);
             nl2sno_(N, p, t, optimLine, IV, V, uiparm, urparm, dummy);
             *F = v(nl2::F);
         }
-        // A run the solver refused (codes 13 and above) has no solution.
-        result = (iv(nl2::STATUS) < 13 && v(nl2::F) <= bound) ? 1 : 0;
+        // A run the solver refused (codes from BAD_START on) has no solution.
+        result = (iv(nl2::STATUS) < nl2::BAD_START && feasibility::reached(v(nl2::F), fprec)) ? 1 : 0;
     } else if (!(M > 0.0 && m / M >= epsA - 1e-14)) {
         // A first row of A without a positive entry is no feasible row either.
         result = -1;
@@ -198,7 +197,7 @@ int IsGood4(double x1, double x2, double x3, int, int, Vector t, int *N, int *p,
         mydfault(LIV, LV, IV, V, fprec);
         nl2sno_(N, p, t, optimMS4, IV, V, uiparm, urparm, dummy);
         *F = v(nl2::F);
-        result = (iv(nl2::STATUS) < 13 && v(nl2::F) <= bound) ? 1 : 0;
+        result = (iv(nl2::STATUS) < nl2::BAD_START && feasibility::reached(v(nl2::F), fprec)) ? 1 : 0;
     }
 
     return result;

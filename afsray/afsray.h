@@ -40,8 +40,8 @@ constexpr int kMode = 4;  // point-test mode (kLineMode in the line test)
 constexpr int kRowsOfT = 6;  // s
 constexpr int kColumnsOfT = 7;  // s
 constexpr int kUiparmCount = 9;
-constexpr int kDirectionFlag = 9;  // line test only
-constexpr int kLineUiparmCount = 10;
+constexpr int kDirectionFlag = kUiparmCount;  // line test only
+constexpr int kLineUiparmCount = kDirectionFlag + 1;
 
 // The real parameter vector: L (row by row) and R (column by column),
 // J = 4 (k + n) values, then the scalars behind J. The point (x1, x2, x3) is

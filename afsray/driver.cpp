@@ -146,8 +146,13 @@ int run(int argc, char **argv)
     };
     checkInputs(k, n, L, R, InitT);
 
-    const int settings[kUiparmCount] = {k, n, nl2::livSize(p), nl2::lvSize(N, p), mode, 0, s, s, 0};
-    for (int i = 0; i < kUiparmCount; ++i) uiparm[i] = settings[i];
+    uiparm[kSpectra] = k;
+    uiparm[kChannels] = n;
+    uiparm[kLIV] = nl2::livSize(p);
+    uiparm[kLV] = nl2::lvSize(N, p);
+    uiparm[kMode] = mode;
+    uiparm[kRowsOfT] = s;
+    uiparm[kColumnsOfT] = s;
     for (int j = 0; j < k; ++j)
         for (int m = 0; m < s; ++m) urparm[s * j + m] = L[j][m];
     for (int j = 0; j < n; ++j)
@@ -180,13 +185,16 @@ int run(int argc, char **argv)
     allocateRayTables(tab, P.m1 * P.m2 + kStartRays);
     runCounters cnt;
 
-    appendLogLine("\n");
-    appendLogLine(" begin computation with\n");
-    appendLogLine("   angle discretization m1: %d\n", P.m1);
-    appendLogLine("   angle discretization m2: %d\n", P.m2);
-    appendLogLine("   refinement levels: %d\n", levels);
-    appendRunLog("     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)"
-                 "   progress (%%%%)\n");
+    if (FILE *f = runlog::open(kRunLog)) {
+        runlog::writeLine(f, kLogPrefix, "\n");
+        runlog::writeLine(f, kLogPrefix, " begin computation with\n");
+        runlog::writeLine(f, kLogPrefix, "   angle discretization m1: %d\n", P.m1);
+        runlog::writeLine(f, kLogPrefix, "   angle discretization m2: %d\n", P.m2);
+        runlog::writeLine(f, kLogPrefix, "   refinement levels: %d\n", levels);
+        std::fprintf(f, "     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)"
+                        "   progress (%%%%)\n");
+        runlog::close();
+    }
 
     searchStartRays(P, tab, sr, cnt);
     searchGridRays(P, tab, cnt);

@@ -66,18 +66,15 @@ void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double 
                     double epsC, double epsA)
 {
     runlog::create(kRunLog);
-    const auto line = [](const char *format, auto... values) {
-        std::fputs(kLogPrefix, logfile);
-        std::fprintf(logfile, format, values...);
-    };
     runlog::writeHeaderStart(logfile, kLogPrefix, mode, k, n, s);
-    line(" rel negative antries allowed in C:  %2.2e\n", -epsC);
-    line(" rel negative antries allowed in A:  %2.2e\n", -epsA);
-    line(" boundary precision:                 %2.2e\n", boundprec);
-    line(" stopping criteria:                  %2.2e\n", 0.001);
-    line(" function precision:                 %2.2e\n", feasibility::bound(fprec));
-    line(" maximal number of funcalls:  %d\n", maxfcn);
-    line(" selected number of rays:     %d\n", rays);
+    runlog::writeLine(logfile, kLogPrefix, " rel negative antries allowed in C:  %2.2e\n", -epsC);
+    runlog::writeLine(logfile, kLogPrefix, " rel negative antries allowed in A:  %2.2e\n", -epsA);
+    runlog::writeLine(logfile, kLogPrefix, " boundary precision:                 %2.2e\n", boundprec);
+    runlog::writeLine(logfile, kLogPrefix, " stopping criteria:                  %2.2e\n", 0.001);
+    runlog::writeLine(logfile, kLogPrefix, " function precision:                 %2.2e\n",
+                      feasibility::bound(fprec));
+    runlog::writeLine(logfile, kLogPrefix, " maximal number of funcalls:  %d\n", maxfcn);
+    runlog::writeLine(logfile, kLogPrefix, " selected number of rays:     %d\n", rays);
     runlog::close();
 }
 

@@ -11,7 +11,7 @@ void dfault(int LIV, int LV, int *IV, double *V, double afctol)
     const auto iv = nl2::base1(IV);
     const auto v = nl2::base1(V);
 
-    iv(nl2::STATUS) = 12;  // settings supplied
+    iv(nl2::STATUS) = nl2::FRESH_START;  // settings supplied
     iv(nl2::DTYPE) = 1;  // scale vector updated from the Jacobian at every iteration
     iv(nl2::MXFCAL) = 500;
     iv(nl2::MXITER) = 200;

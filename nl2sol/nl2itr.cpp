@@ -284,7 +284,7 @@ compute_step:
     } else {
         if (iv(KALM) < 0) {
             if (iv(KALM) == -1) qrfactRows(ix, NN, N, P, J, rd, ipiv, &iv(QRIERR), &zero, w);
-            qapplyRows(ix, NN, N, P, J, qtr, &iv(QRIERR));
+            qapplyRows(ix, NN, P, J, qtr, &iv(QRIERR));
         }
         if (iv(HPTR) < 1) {
             // Row i of H: the strict upper part of column i of the factor, then RD(i).
@@ -374,7 +374,7 @@ acceptance:
         for (i = 1; i <= p; ++i) y[i - 1] = dotRows(ix, 0, col(i), R);
     } else {
         copyRows(ix, qtr, R);
-        qapplyRows(ix, NN, N, P, J, qtr, &iv(QRIERR));
+        qapplyRows(ix, NN, P, J, qtr, &iv(QRIERR));
         rptmul_(&three, ipiv, J, NN, P, rd, qtr, y, stlstg);
     }
     if (iv(IRC) == IRC_GOOD) {

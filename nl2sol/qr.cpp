@@ -128,10 +128,9 @@ void qrfact_(int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *I
     nl2::qrfactRows(all, NN, N, P, J, RD, IPIVOT, IERR, NOPIVK, SUM);
 }
 
-void nl2::qapplyRows(RowIndex &ix, int *NN, int *N, int *P, double *J, double *R, int *IERR)
+void nl2::qapplyRows(RowIndex &ix, int *NN, int *P, double *J, double *R, int *IERR)
 {
     const int nn = *NN;
-    (void)N;
     int l = *P;
     if (*IERR != 0) l = std::abs(*IERR) - 1;
     for (int k = 1; k <= l; ++k) {
@@ -146,7 +145,7 @@ void nl2::qapplyRows(RowIndex &ix, int *NN, int *N, int *P, double *J, double *R
 void qapply_(int *NN, int *N, int *P, double *J, double *R, int *IERR)
 {
     nl2::RowIndex all(*N, true);
-    nl2::qapplyRows(all, NN, N, P, J, R, IERR);
+    nl2::qapplyRows(all, NN, P, J, R, IERR);
 }
 
 void rptmul_(int *FUNC, int *IPIVOT, double *J, int *NN, int *P, double *RD, double *X, double *Y, double *Z)

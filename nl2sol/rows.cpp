@@ -2,8 +2,6 @@
 #include "rows.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,6 +11,10 @@ namespace nl2 {
 RowIndex::RowIndex(int n, bool all)
     : n_(n > 0 ? n : 0), in_(static_cast<size_t>(n_), 0), inFresh_(static_cast<size_t>(n_), 0)
 {
+    // One allocation each for the life of a solver run.
+    rows_.reserve(static_cast<size_t>(n_));
+    fresh_.reserve(static_cast<size_t>(n_));
+    scratch_.reserve(static_cast<size_t>(n_));
     if (all) addAll();
 }
 
@@ -101,11 +103,9 @@ void RowIndex::addAll()
     if (all_) return;
     all_ = true;
     collecting_ = false;
+    // From here on nothing reads the membership flags.
     rows_.resize(static_cast<size_t>(n_));
-    for (int i = 0; i < n_; ++i) {
-        in_[i] = 1;
-        rows_[i] = i;
-    }
+    for (int i = 0; i < n_; ++i) rows_[i] = i;
 }
 
 void RowIndex::startFresh(const double *r)

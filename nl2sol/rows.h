@@ -142,7 +142,7 @@ void copyRows(const RowIndex &ix, double *y, const double *x);
 // index when J is factored).
 void qrfactRows(RowIndex &ix, int *NN, int *N, int *P, double *J, double *RD, int *IPIVOT, int *IERR,
                 int *NOPIVK, double *SUM);
-void qapplyRows(RowIndex &ix, int *NN, int *N, int *P, double *J, double *R, int *IERR);
+void qapplyRows(RowIndex &ix, int *NN, int *P, double *J, double *R, int *IERR);
 void dupdatRows(const RowIndex &ix, double *D, int *IV, double *J, int *NN, int *P, double *V);
 void covclcRows(RowIndex &ix, int *COVIRC, double *D, int *IV, double *J, int *N, int *NN, int *P, double *R,
                 double *V, double *X);

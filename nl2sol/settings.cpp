@@ -89,7 +89,7 @@ void dfault_(int *IV, double *V)
     Arr1<double> v{V};
     int one = 1;
 
-    iv(STATUS) = 12;
+    iv(STATUS) = FRESH_START;
     iv(COVPRT) = 0;
     iv(COVREQ) = 1;
     iv(DTYPE) = 1;

@@ -12,7 +12,7 @@ void dfault(int LIV, int LV, int *IV, double *V, double afctol)
     for (int i = 0; i < LV; ++i) V[i] = 0.0;
     const auto iv = [IV](int i) -> int & { return ivEntry(IV, i); };
 
-    iv(nl2::STATUS) = 12;  // settings supplied
+    iv(nl2::STATUS) = nl2::FRESH_START;  // settings supplied
     iv(nl2::COVREQ) = 0;  // no covariance
     iv(nl2::DTYPE) = 1;  // scale vector updated at every iteration
     iv(nl2::MXFCAL) = 750;

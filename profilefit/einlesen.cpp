@@ -15,9 +15,6 @@ FILE *tempfile = nullptr;
 
 namespace {
 
-constexpr const char *PARAMETER_PATH = "wrap/allg.txt";
-constexpr const char *GIVEN_PATH = "wrap/givena.txt";
-
 // Asks for one value per target with the given conversion; a request that
 // fails leaves its target as it was.
 void readInts(FILE *f, int *const *targets, int count)

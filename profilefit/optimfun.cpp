@@ -44,6 +44,7 @@ ResidualInputs residualInputs(const int *uiparm, const double *urparm)
     in.wb = uiparm[UI_B];
     in.fl = uiparm[UI_FL];
     in.nA = nA;
+    in.nW = uiparm[UI_NW];
     in.Rc = urparm + o.R;
     in.S = urparm + o.S;
     in.W = urparm + o.W;
@@ -54,6 +55,26 @@ ResidualInputs residualInputs(const int *uiparm, const double *urparm)
     in.likenessCount = gi == 0 ? n : uiparm[UI_GLAST] - uiparm[UI_GFIRST] + 1;
     return in;
 }
+
+namespace {
+
+// Length of the residual block of term `term` (0 .. 5) for n channels, s
+// components, a window of `width` channels and nA known spectra.
+inline long long termLength(int term, long long n, long long s, long long width, long long nA)
+{
+    switch (term) {
+    case 1:
+        return s * width;
+    case 3:
+        return n - 2;
+    case 5:
+        return n * nA;
+    default:
+        return n;
+    }
+}
+
+}  // namespace
 
 long long Laenge(int /*k*/, int n, int s, int a, int b, int nA, Vector W)
 {
@@ -90,7 +111,7 @@ void optimfun(int * /*N*/, int * /*p*/, double *x, int * /*nf*/, double *r, int 
         c[i] = sum / T;
     }
 
-    for (int i = 0; i < uiparm[UI_NW]; ++i) termSum[i] = 0.0;
+    for (int i = 0; i < in.nW; ++i) termSum[i] = 0.0;
     int u = 0;
 
     // term 0: lower bound d on every channel

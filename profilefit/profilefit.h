@@ -17,6 +17,18 @@
 
 namespace profilefit {
 
+// The files of the profile programs.
+constexpr const char *PARAMETER_PATH = "wrap/allg.txt";
+constexpr const char *GIVEN_PATH = "wrap/givena.txt";
+constexpr const char *L_PATH = "wrap/L.txt";
+constexpr const char *R_PATH = "wrap/R.txt";
+constexpr const char *S_PATH = "wrap/S.txt";
+constexpr const char *W_PATH = "wrap/W.txt";
+constexpr const char *A_PATH = "wrap/A.txt";
+constexpr const char *START_PATH = "wrap/t0.txt";
+constexpr const char *RESULTS_PATH = "wrap/results.txt";
+constexpr const char *TIMING_PATH = "wrap/tim.txt";
+
 // ------------------------------------------------------------ parameter vectors
 // Positions in uiparm (14 ints).
 constexpr int UI_K = 0, UI_N = 1, UI_S = 2, UI_NW = 3, UI_A = 4, UI_B = 5, UI_GIVEN = 6, UI_FL = 7, UI_NA = 8,
@@ -57,7 +69,7 @@ inline bool termActive(double weight)
 // The inputs that the residual function and its Jacobian read from uiparm
 // and urparm, unpacked once per evaluation.
 struct ResidualInputs {
-    int n, s, wa, wb, fl, nA;
+    int n, s, wa, wb, fl, nA, nW;
     const double *Rc;  // R by channels: R(i, j) = Rc[j*s + i]
     const double *S, *W, *g, *A;
     double d;
@@ -66,22 +78,6 @@ struct ResidualInputs {
     int likenessFirst, likenessCount;
 };
 ResidualInputs residualInputs(const int *uiparm, const double *urparm);
-
-// Length of the residual block of term `term` (0 .. 5) for n channels, s
-// components, a window of `width` channels and nA known spectra.
-inline long long termLength(int term, long long n, long long s, long long width, long long nA)
-{
-    switch (term) {
-    case 1:
-        return s * width;
-    case 3:
-        return n - 2;
-    case 5:
-        return n * nA;
-    default:
-        return n;
-    }
-}
 
 // The spectrum a = t^T R at every channel and its scale: the largest |a_j|
 // inside the window wa <= j < wb, the later of equal values winning.

@@ -16,11 +16,6 @@ using runlog::kWarningLog;
 
 namespace {
 
-constexpr const char *PARAMETER_PATH = "wrap/allg.txt";
-constexpr const char *RESULTS_PATH = "wrap/results.txt";
-constexpr const char *TIMING_PATH = "wrap/tim.txt";
-constexpr const char *R_PATH = "wrap/R.txt";
-constexpr const char *START_PATH = "wrap/t0.txt";
 constexpr double FUNCTION_TOLERANCE = 1e-10;
 
 // Storage that could not be obtained ends the run; no null pointer is used.
@@ -80,11 +75,11 @@ void checkParameters(const ProfileRun &run, WindowCheck window)
 void checkValues(const ProfileRun &run)
 {
     inputchecks::requireFinite(R_PATH, run.R, run.s, run.n);
-    inputchecks::requireFinite("wrap/W.txt", run.W, run.nW);
-    if (termActive(run.W[1])) inputchecks::requireFinite("wrap/S.txt", run.S, run.s);
-    if (run.nA > 0 && termActive(run.W[5])) inputchecks::requireFinite("wrap/A.txt", run.A, run.nA, run.n);
+    inputchecks::requireFinite(W_PATH, run.W, run.nW);
+    if (termActive(run.W[1])) inputchecks::requireFinite(S_PATH, run.S, run.s);
+    if (run.nA > 0 && termActive(run.W[5])) inputchecks::requireFinite(A_PATH, run.A, run.nA, run.n);
     const int givenCount = run.glast - run.gfirst + 1;
-    if (run.given == 1) inputchecks::requireFinite("wrap/givena.txt", run.g, givenCount);
+    if (run.given == 1) inputchecks::requireFinite(GIVEN_PATH, run.g, givenCount);
     if (termActive(run.W[0]) && !std::isfinite(run.d))
         runlog::fail(kWarningLog, "%% Warning: The lower bound d = %g in %s is not a finite number.\n", run.d,
                      PARAMETER_PATH);
@@ -140,17 +135,17 @@ void readRunInputs(ProfileRun &run, WindowCheck window)
     run.S = need(isVector(run.s));
     run.L = need(isMatrix(run.k, run.s));
     run.R = need(isMatrix(run.s, run.n));
-    getMatrix("wrap/L.txt", run.k, run.s, run.L);
+    getMatrix(L_PATH, run.k, run.s, run.L);
     getMatrix(R_PATH, run.s, run.n, run.R);
-    getVector("wrap/S.txt", run.s, run.S);
-    getVector("wrap/W.txt", run.nW, run.W);
+    getVector(S_PATH, run.s, run.S);
+    getVector(W_PATH, run.nW, run.W);
     if (run.n < 3 && termActive(run.W[3]))
         runlog::fail(kWarningLog, "%% Warning: The smoothness term needs at least 3 channels, n = %d.\n",
                      run.n);
     if (run.given == 1) einlesengiven(run.g, &run.gfirst, &run.glast, run.n, run.gi);
     if (run.nA > 0) {
         run.A = need(isMatrix(run.nA, run.n));
-        getMatrix("wrap/A.txt", run.nA, run.n, run.A);
+        getMatrix(A_PATH, run.nA, run.n, run.A);
     }
     checkValues(run);
     if (window == WindowCheck::Inside) refuseVanishingWindows(run, run.a, 1, run.b - run.a);

@@ -16,8 +16,6 @@ namespace profilescan {
 using namespace profilefit;
 using runlog::kWarningLog;
 
-constexpr const char *RESULTS_PATH = "wrap/results.txt";
-
 // One scan fit: fresh settings and the finite-difference solver from x,
 // which leaves half the final sum of squares in V(10). Without unknowns the
 // residuals are evaluated once instead.
@@ -44,10 +42,11 @@ void requireFiniteFit(ProfileRun &run, int count)
     failNotFinite(run);
 }
 
-void writeFit(ProfileRun &run)
+// x[0 .. count-1] and V(10) of one fit.
+void writeFit(ProfileRun &run, int count)
 {
-    requireFiniteFit(run, run.p);
-    for (int i = 0; i < run.p; ++i) writeNumber(run.x[i]);
+    requireFiniteFit(run, count);
+    for (int i = 0; i < count; ++i) writeNumber(run.x[i]);
     writeNumber(halfSumOfSquares(run));
 }
 
@@ -87,7 +86,7 @@ void slidingWindow(ProfileRun &run)
         run.uiparm[UI_A] = i;
         run.uiparm[UI_B] = i + width;
         scanFit(run);
-        writeFit(run);
+        writeFit(run, run.p);
     }
     closeResults();
 }
@@ -99,7 +98,7 @@ void weightSweep(ProfileRun &run)
     for (int i = 1; i <= 100; ++i) {
         run.urparm[run.layout.W] = i;
         scanFit(run);
-        writeFit(run);
+        writeFit(run, run.p);
     }
     closeResults();
 }
@@ -114,10 +113,7 @@ void startGrid(ProfileRun &run)
             run.x[0] = x0;
             run.x[1] = (j * 0.7) / 100 - 0.5;
             scanFit(run);
-            requireFiniteFit(run, 2);
-            writeNumber(run.x[0]);
-            writeNumber(run.x[1]);
-            writeNumber(halfSumOfSquares(run));
+            writeFit(run, 2);
         }
     }
     closeResults();

@@ -48,15 +48,20 @@ FILE *create(const char *path)
     return logfile;
 }
 
+void writeLine(FILE *f, const char *prefix, const char *format, ...)
+{
+    std::fputs(prefix, f);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(f, format, args);
+    va_end(args);
+}
+
 void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s)
 {
     const auto rule = [f] {
         for (int i = 0; i < 47; ++i) std::fputc('%', f);
         std::fputc('\n', f);
-    };
-    const auto line = [f, prefix](const char *format, auto... values) {
-        std::fputs(prefix, f);
-        std::fprintf(f, format, values...);
     };
     const std::time_t now = std::time(nullptr);
     rule();
@@ -64,13 +69,13 @@ void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s
     std::fprintf(f, "%%    %-41s%%\n", "Written by the AFS tools developers");
     std::fprintf(f, "%%    Problems: contact the author by email    %%\n");
     rule();
-    line(" \n");
-    line(" Computation start: %s", std::ctime(&now));
-    line(" Computation Parameters\n");
-    line(" mode:           %d\n", mode);
-    line(" no spectra:     %d\n", k);
-    line(" no channels:    %d\n", n);
-    line(" no components:  %d\n", s);
+    writeLine(f, prefix, " \n");
+    writeLine(f, prefix, " Computation start: %s", std::ctime(&now));
+    writeLine(f, prefix, " Computation Parameters\n");
+    writeLine(f, prefix, " mode:           %d\n", mode);
+    writeLine(f, prefix, " no spectra:     %d\n", k);
+    writeLine(f, prefix, " no channels:    %d\n", n);
+    writeLine(f, prefix, " no components:  %d\n", s);
 }
 
 void vfail(const char *path, const char *format, va_list args)

@@ -40,6 +40,10 @@ bool close();
 // the run with status 1.
 FILE *create(const char *path);
 
+// Writes prefix (as printed) and the formatted text into f: one line of a
+// log entry written in pieces.
+void writeLine(FILE *f, const char *prefix, const char *format, ...) __attribute__((format(printf, 3, 4)));
+
 // Writes the opening of a run log's header into f: the banner framed by
 // rules of 47 percent signs, then behind prefix (as printed) an empty line,
 // the start time, "Computation Parameters" and the lines of the mode and the

@@ -177,7 +177,7 @@ TEST(RowKernels, QrFactorAndQtRAgreeBitwiseWithFullLength)
         for (const int i : ix) in[i] = 1;
         for (int i = 0; i < p; ++i) in[i] = 1;
         nl2::qrfactRows(ix, &nn, &N, &P, Js.data(), RDs.data(), pivs.data(), &ierrs, &nopiv, sums.data());
-        nl2::qapplyRows(ix, &nn, &N, &P, Js.data(), rs.data(), &ierrs);
+        nl2::qapplyRows(ix, &nn, &P, Js.data(), rs.data(), &ierrs);
 
         EXPECT_EQ(ierrd, ierrs) << "trial " << trial;
         EXPECT_EQ(pivd, pivs) << "trial " << trial;
