@@ -243,13 +243,9 @@ void NMF(int flag)
     VectorInt uiparm = isVectorInt(afs3::kUiparmCount);
     Vector urparm = isVector(J + afs3::kPointScalars);
     einlesenMAT(k, n, s, L, R);
-    uiparm[afs3::kSpectra] = k;
-    uiparm[afs3::kChannels] = n;
-    uiparm[afs3::kLIV] = nl2::livSize(p);
-    uiparm[afs3::kLV] = nl2::lvSize(N, p);
-    uiparm[afs3::kType] = point_test::kStartFactorisation;
-    uiparm[afs3::kRowsOfT] = c;
-    uiparm[afs3::kColumnsOfT] = s;
+    packPointTestSettings(uiparm, k, n, nl2::livSize(p), nl2::lvSize(N, p), point_test::kStartFactorisation,
+                          s);
+    uiparm[afs3::kRowsOfT] = c;  // the start factorisation's T has c rows
     packFactors(k, n, s, L, R, urparm);
 
     requireFiniteFactors(k, n, s, L, R);

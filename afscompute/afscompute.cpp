@@ -18,8 +18,14 @@ void dummy() {}
 
 void packPointTestSettings(int *uiparm, int k, int n, int LIV, int LV, int type, int s)
 {
-    const int values[afs3::kUiparmCount] = {k, n, LIV, LV, type, 0, s, s, 0};
-    for (int i = 0; i < afs3::kUiparmCount; ++i) uiparm[i] = values[i];
+    for (int i = 0; i < afs3::kUiparmCount; ++i) uiparm[i] = 0;
+    uiparm[afs3::kSpectra] = k;
+    uiparm[afs3::kChannels] = n;
+    uiparm[afs3::kLIV] = LIV;
+    uiparm[afs3::kLV] = LV;
+    uiparm[afs3::kType] = type;
+    uiparm[afs3::kRowsOfT] = s;
+    uiparm[afs3::kColumnsOfT] = s;
 }
 
 void packFactors(int k, int n, int s, Matrix L, Matrix R, double *urparm)

@@ -21,12 +21,10 @@ namespace afsslice {
 
 void einlesenMAT(int k, int n, int s, Matrix L, Matrix R, Vector plane, int mode)
 {
-    (void)mode;
-    getMatrix("wrap/L.txt", k, s, L);
-    getMatrix("wrap/R.txt", s, n, R);
+    (void)mode;  // the same reading in every mode
+    ::einlesenMAT(k, n, s, L, R);
     getVector("wrap/PLA.txt", 4, plane);
-    inputchecks::requireFinite("wrap/L.txt", L, k, s);
-    inputchecks::requireFinite("wrap/R.txt", R, s, n);
+    ::requireFiniteFactors(k, n, s, L, R);
     inputchecks::requireFinite("wrap/PLA.txt", plane, 4);
 }
 
