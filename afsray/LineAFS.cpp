@@ -171,7 +171,7 @@ int lineTest(pointTest4 isGood, int k, int n, int s, Matrix points, double bound
     for (int i = 0; i < kUnknowns; ++i) t[i] = unknowns[j][i];
     for (int i = 0; i < 3; ++i) t[9 + i] = P0[i];
 
-    lineState L{isGood, k,          n, s * (k + n + s) + 2, kLineUnknowns, ui, ur, J, P0, boundprec,
+    lineState L{isGood, k,          n, lineResidualCount(k, n), kLineUnknowns, ui, ur, J, P0, boundprec,
                 calls,  bisections, t};
 
     // First test (not counted): can the point move 10 boundprec away?

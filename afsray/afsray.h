@@ -173,12 +173,13 @@ int readMode(int argc, char **argv);
 // floor(sqrt(rays / 2)))), m1 = 2 m2.
 void gridSize(int rays, int *m1, int *m2);
 
-// Sizes of the point test and of the line test.
+// Sizes of the point test and of the line test (the line test's in any
+// integer type, for the size check before the allocation).
 inline int residualCount(int k, int n)
 {
     return 4 * k + 3 * n + 16;
 }
-inline int lineResidualCount(int k, int n)
+template <typename I> I lineResidualCount(I k, I n)
 {
     return 4 * (k + n + 4) + 2;
 }

@@ -39,7 +39,7 @@ void checkParameters(int mode, int k, int n, double fprec, double boundprec, dou
         refuse("Mode %d is the line mode of the point test; it is not a mode of the run.", mode);
     if (k < 1) refuse("The number of spectra (%d) is not valid.", k);
     if (n < 1) refuse("The number of channels (%d) is not valid.", n);
-    const long long N = 4LL * k + 4LL * n + 18;  // the line test is the largest
+    const long long N = lineResidualCount<long long>(k, n);  // the line test is the largest
     if (nl2::lvSize(N, static_cast<long long>(kLineUnknowns)) > kMaxSolverArray) {
         if (k >= n) refuse("The number of spectra (%d) is too large.", k);
         refuse("The number of channels (%d) is too large.", n);
