@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+using newpoint_detail::copyUnknowns;
+using newpoint_detail::distance;
+
 namespace {
 
 // Scratch of u unknowns: on the stack for the usual small counts.
@@ -23,16 +26,6 @@ private:
     std::vector<double> heap_;
     double *data_ = local_;
 };
-
-inline void copyUnknowns(double *to, const double *from, int u)
-{
-    for (int m = 0; m < u; ++m) to[m] = from[m];
-}
-
-inline double dist2(double ax, double ay, double bx, double by)
-{
-    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
-}
 
 // Moves rows from..last of a row-pointer matrix one row down (to from+1 ..
 // last+1); the row behind the last one takes place from.
@@ -180,13 +173,13 @@ trialPoint placeTrial(const stepContext &c, const edgeChoice &e, int h, int flag
     if (flag == 0) {
         tr.T[0] = (h * pax + pbx) / (h + 1);
         tr.T[1] = (h * pay + pby) / (h + 1);
-        tr.d = dist2(pax, pay, tr.T[0], tr.T[1]);
+        tr.d = distance(c.vertices[e.a], tr.T);
     } else {
         tr.T[0] = (h * pbx + pax) / (h + 1);
         tr.T[1] = (h * pby + pay) / (h + 1);
-        tr.d = dist2(pbx, pby, tr.T[0], tr.T[1]);
+        tr.d = distance(c.vertices[e.b], tr.T);
     }
-    const double el = dist2(pbx, pby, pax, pay);
+    const double el = distance(c.vertices[e.b], c.vertices[e.a]);
     tr.qx = (pby - pay) / el;
     tr.qy = (pax - pbx) / el;
     return tr;
@@ -453,7 +446,7 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
             return e.measure;
         }
 
-        const double gain = dist2(G.P[0], G.P[1], tr.T[0], tr.T[1]);
+        const double gain = distance(G.P, tr.T);
         const int row = insertVertex(c, e, G, gain);
         logStep(c, e, G, gain, *bisections - bisectionsAtEntry);
 

@@ -49,6 +49,18 @@ double NewPoint(int k, int n, Matrix vertices, int count, Vector lengths, double
 
 namespace newpoint_detail {
 
+// to[0..u-1] = from[0..u-1].
+inline void copyUnknowns(double *to, const double *from, int u)
+{
+    for (int m = 0; m < u; ++m) to[m] = from[m];
+}
+
+// Euclidean distance of the points a and b of the plane.
+inline double distance(const double *a, const double *b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
+}
+
 // Enters edge into the ascending list (no repeats). Returns 1 when it was
 // entered, 0 when it was already there.
 int excludeEdge(VectorInt excludedEdges, int edge);
@@ -90,8 +102,7 @@ struct pointTestArgs {
 template <class MidpointTest>
 bool bisectToBorder(double pass[2], double fail[2], double precision, MidpointTest test)
 {
-    double dist =
-        std::sqrt((fail[0] - pass[0]) * (fail[0] - pass[0]) + (fail[1] - pass[1]) * (fail[1] - pass[1]));
+    double dist = distance(fail, pass);
     while (dist > precision) {
         const double M[2] = {(fail[0] + pass[0]) / 2, (fail[1] + pass[1]) / 2};
         const int r = test(M);

@@ -9,18 +9,13 @@ namespace {
 
 constexpr double kDegrees = 57.29577951308232;
 
-inline double dist2(double ax, double ay, double bx, double by)
-{
-    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
-}
-
 }  // namespace
 
 void Laenge(Matrix polygon, int count, Vector lengths)
 {
     for (int i = 0; i < count; ++i) {
         const int j = (i == count - 1) ? 0 : i + 1;
-        lengths[i] = dist2(polygon[j][0], polygon[j][1], polygon[i][0], polygon[i][1]);
+        lengths[i] = newpoint_detail::distance(polygon[j], polygon[i]);
     }
 }
 

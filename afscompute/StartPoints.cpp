@@ -5,6 +5,9 @@
 
 #include "NewPoint.h"
 
+using newpoint_detail::copyUnknowns;
+using newpoint_detail::distance;
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -13,19 +16,9 @@ constexpr double kTwoPi = 6.283185307179586;
 // unit circle.
 constexpr int kDirections = 55;
 
-inline double dist(const double *a, const double *b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
-}
-
 inline double d1(const double *a, const double *b)
 {
     return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]);
-}
-
-inline void copyUnknowns(double *to, const double *from, int u)
-{
-    for (int m = 0; m < u; ++m) to[m] = from[m];
 }
 
 // The search for the three vertices: the arguments of the call and the
@@ -96,7 +89,7 @@ void probeAlong(triangleSearch &q, vertexLeg &leg, const double *dir, double s)
 void startThirdVertex(triangleSearch &q, vertexLeg &leg)
 {
     double M[2] = {(q.vertices[0][0] + q.vertices[1][0]) / 2, (q.vertices[0][1] + q.vertices[1][1]) / 2};
-    leg.s = dist(q.vertices[0], M);
+    leg.s = distance(q.vertices[0], M);
     q.S[0] = M[0];
     q.S[1] = M[1];
     int r = test(q, M, 1, &leg.v, true);
@@ -112,7 +105,7 @@ void startThirdVertex(triangleSearch &q, vertexLeg &leg)
     if (r >= point_test::kFail) q.bestValue = leg.v;
     double *D = q.D[2 + q.i + q.j];
     if (r == point_test::kPass) {
-        const double l = dist(q.vertices[0], q.vertices[1]);
+        const double l = distance(q.vertices[0], q.vertices[1]);
         D[0] = (q.vertices[1][1] - q.vertices[0][1]) / l;
         D[1] = (q.vertices[0][0] - q.vertices[1][0]) / l;
         if (q.w == 1) {
@@ -244,8 +237,8 @@ void logVertex(const triangleSearch &q, int bisectionsAtEntry)
     std::fprintf(logfile, "  %6d            ", q.t);
     writeLogNumber(logfile, V[0]);
     writeLogNumber(logfile, V[1]);
-    std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", q.bestValue, dist(V, q.S),
-                 *q.p.funcalls, *q.p.bisections - bisectionsAtEntry);
+    std::fprintf(logfile, "%4.4e   %4.4e                             %6d   %4d   ", q.bestValue,
+                 distance(V, q.S), *q.p.funcalls, *q.p.bisections - bisectionsAtEntry);
     if (q.p.type != point_test::kLockTwo && q.p.ops.logUnknowns)
         for (int m = 0; m < q.p.U; ++m) writeLogNumber(logfile, q.p.unknowns[q.t][m]);
     std::fprintf(logfile, "\n");
@@ -260,7 +253,7 @@ void orderCounterClockwise(Matrix vertices, Matrix unknowns, int U)
                          (vertices[0][1] + vertices[1][1] + vertices[2][1]) * 0.3333333333333333};
     double phi[3];
     for (int m = 0; m < 3; ++m) {
-        phi[m] = std::acos((vertices[m][0] - C[0]) / dist(vertices[m], C));
+        phi[m] = std::acos((vertices[m][0] - C[0]) / distance(vertices[m], C));
         if (vertices[m][1] - C[1] < 0) phi[m] = kTwoPi - phi[m];
     }
     double d1v = phi[1] - phi[0], d2v = phi[2] - phi[0];
