@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runlog.h"
-
 using bounds_detail::writeHeader;
 using bounds_detail::writeRows;
 
@@ -61,11 +59,6 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
 }
 
 namespace {
-
-void appendDriverLog(const programFiles &files, const char *text)
-{
-    runlog::appendText(files.runLog, text);
-}
 
 // Copy of the closed polygon rows 0..count (at least one row allocated).
 Matrix polygonCopy(Matrix vertices, int count)
@@ -140,21 +133,21 @@ void BOUND_MODES(int mode, int k, int n, polygonSet &poly, double stopcrit, doub
     int *fc = &counters.funcalls, *bis = &counters.bisections;
 
     auto outer = [&]() {
-        appendDriverLog(files, "%\n% begin computation outer bounds.\n");
-        appendDriverLog(files, kInflationColumnHeader);
+        appendRunLogText(files, "%\n% begin computation outer bounds.\n");
+        appendRunLogText(files, kInflationColumnHeader);
         const int c = OUTER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec, maxedges, maxfuncalls,
                                 t, startPoint, N, p, uiparm, urparm, fc, poly.unknowns, poly.gains,
                                 poly.stepValues, bis, poly.excludedEdges, files, ops);
-        appendDriverLog(files, "% Outer-bounds: done.\n");
+        appendRunLogText(files, "% Outer-bounds: done.\n");
         return c;
     };
     auto inner = [&](int *noIntersection) {
-        appendDriverLog(files, "%\n% begin computation inner bounds.\n");
-        appendDriverLog(files, kInflationColumnHeader);
+        appendRunLogText(files, "%\n% begin computation inner bounds.\n");
+        appendRunLogText(files, kInflationColumnHeader);
         const int c = INNER_RUN(k, n, poly.vertices, poly.lengths, stopcrit, boundprec, maxedges, maxfuncalls,
                                 t, startPoint, N, p, uiparm, urparm, fc, poly.unknowns, poly.gains,
                                 poly.stepValues, bis, noIntersection, poly.excludedEdges, files, ops);
-        appendDriverLog(files, "% Inner-bounds: done.\n");
+        appendRunLogText(files, "% Inner-bounds: done.\n");
         return c;
     };
 
