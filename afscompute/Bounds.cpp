@@ -90,7 +90,7 @@ int polygonRun(int type, int lineTest, const char *startName, int k, int n, Matr
     if (lineTest && lineFlag == 1) {
         int unique = 0;
         LineAFS(k, n, vertices, boundprec, t, *p, uiparm, urparm, startPoint, funcalls, unknowns, &count,
-                bisections, &unique, ops, *ops.lineLayout);
+                bisections, &unique, ops);
     } else if (info < start_triangle::kFound) {
         appendRunLog(files, " Warning: %s is not valid. Computation canceled. Info-value: %d.\n", startName,
                      info);

@@ -173,8 +173,9 @@ const lineTestLayout afscomputeLineLayout = {buildAfscompute, optimGA};
 
 int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, int *uiparm, double *urparm,
             Vector startPoint, int *funcalls, Matrix unknowns, int *count, int *bisections, int *unique,
-            const pointOperations &ops, const lineTestLayout &layout)
+            const pointOperations &ops)
 {
+    const lineTestLayout &layout = *ops.lineLayout;
     appendAFSLog("%%\n%% begin test if a certain point is unique or a line of feasible "
                  "solutions exists\n");
     const int bisectionsAtEntry = *bisections;

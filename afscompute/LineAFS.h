@@ -46,11 +46,12 @@ extern const lineTestLayout afscomputeLineLayout;
 // Unique point: *count = 1, *unique = 1, vertices and unknowns unchanged.
 // Line: *count = 2, *unique = 0, vertices 0 and 1 the two ends, unknowns
 // rows 1 and 2 the first u unknowns of the first and of the second end.
-// The walks are capped (a line that does not end is cut at a distance far
-// outside any bounded region).
+// The residuals are laid out by *ops.lineLayout. The walks are capped (a
+// line that does not end is cut at a distance far outside any bounded
+// region).
 int LineAFS(int k, int n, Matrix vertices, double boundprec, Vector t, int u, int *uiparm, double *urparm,
             Vector startPoint, int *funcalls, Matrix unknowns, int *count, int *bisections, int *unique,
-            const pointOperations &ops, const lineTestLayout &layout = afscomputeLineLayout);
+            const pointOperations &ops);
 
 // Residual function of point-test type 9 over six unknowns x' = (t0, t1,
 // t2, t3, px, py): the residuals of optimMS with the point (px, py) as first

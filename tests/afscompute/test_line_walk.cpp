@@ -84,6 +84,7 @@ lineResult runLine(double lo, double hi, double boundprec, bool stay = false)
     ops.IsGood = segmentTest;
     lineTestLayout layout = afscomputeLineLayout;
     layout.objective = fakeObjective;
+    ops.lineLayout = &layout;
 
     const int k = 1, n = 1;
     int ui[9] = {k, n, 64, 0, 4, 0, 3, 3, 0};
@@ -95,7 +96,7 @@ lineResult runLine(double lo, double hi, double boundprec, bool stay = false)
     r.funcalls = 5;
     r.bisections = 2;
     r.ret = LineAFS(k, n, V, boundprec, t, 4, ui, ur.data(), start, &r.funcalls, U, &r.count, &r.bisections,
-                    &r.unique, ops, layout);
+                    &r.unique, ops);
     for (int i = 0; i < 3; ++i) {
         r.v[i][0] = V[i][0];
         r.v[i][1] = V[i][1];

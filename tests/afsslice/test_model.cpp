@@ -75,8 +75,7 @@ TEST_F(ModelRun, LineTestWalksToTwoCertifiedEnds)
     poly.vertices[0][1] = start[1];
     int count = 0, unique = -1;
     ASSERT_EQ(1, LineAFS(p.k, p.n, poly.vertices, 1e-3, t.data(), p.u, p.ui.data(), p.ur.data(), start,
-                         &funcalls, poly.unknowns, &count, &bisections, &unique, afsslice::sliceOperations,
-                         afsslice::sliceLineLayout));
+                         &funcalls, poly.unknowns, &count, &bisections, &unique, afsslice::sliceOperations));
     EXPECT_EQ(4, p.ui[4]);
     ASSERT_EQ(2, count);
     EXPECT_EQ(0, unique);
