@@ -48,13 +48,8 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
     writeHeader(tempfile, firstHeader, endFlag, segments, 0, 0, 0, funcalls, bisections, nOut, nInn);
     for (int p = 0; p < segments; ++p)
         std::fprintf(tempfile, "%d %d\n", pieceCount(p, innerEdges, outerEdges), 0);
-    for (int p = 0; p < segments; ++p) {
-        const int cnt = pieceCount(p, innerEdges, outerEdges);
-        Matrix piece = isMatrix(cnt, 2);
-        buildPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy, piece);
-        writeRows(tempfile, piece, cnt);
-        clearMatrix(piece, cnt);
-    }
+    for (int p = 0; p < segments; ++p)
+        bounds_detail::writePiece(tempfile, p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy);
     closeOutputFile(tempfile, files.resultFile);
 }
 

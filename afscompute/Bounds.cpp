@@ -218,17 +218,6 @@ int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges)
     return innerEdges[2 * p + 1] - innerEdges[2 * p] + outerEdges[2 * p] - outerEdges[2 * p + 1] + 3;
 }
 
-void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
-                Matrix outerCopy, Matrix innerCopy, Matrix piece)
-{
-    int row = 0;
-    walkPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy, [&](const double *P) {
-        piece[row][0] = P[0];
-        piece[row][1] = P[1];
-        ++row;
-    });
-}
-
 namespace bounds_detail {
 
 void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1, int d2, int e1, int e2)
@@ -239,6 +228,13 @@ void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1
 void writeRows(FILE *f, Matrix M, int rows)
 {
     for (int i = 0; i < rows; ++i) std::fprintf(f, "%15.15e %15.15e\n", M[i][0], M[i][1]);
+}
+
+void writePiece(FILE *f, int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+                Matrix outerCopy, Matrix innerCopy)
+{
+    walkPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy,
+              [f](const double *P) { std::fprintf(f, "%15.15e %15.15e\n", P[0], P[1]); });
 }
 
 }  // namespace bounds_detail
@@ -254,18 +250,12 @@ void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
     tempfile = openOutputFile(files.resultFile);
     if (kase == 1) {
         int counts[3];
-        Matrix pieces[3];
-        for (int p = 0; p < 3; ++p) {
-            counts[p] = pieceCount(p, innerEdges, outerEdges);
-            pieces[p] = isMatrix(counts[p], 2);
-            buildPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy, pieces[p]);
-        }
+        for (int p = 0; p < 3; ++p) counts[p] = pieceCount(p, innerEdges, outerEdges);
         writeHeader(tempfile, firstHeader, endFlag, 3, counts[0], counts[1], counts[2], funcalls, bisections,
                     nOut, nInn);
-        for (int p = 0; p < 3; ++p) {
-            writeRows(tempfile, pieces[p], counts[p]);
-            clearMatrix(pieces[p], counts[p]);
-        }
+        for (int p = 0; p < 3; ++p)
+            bounds_detail::writePiece(tempfile, p, nOut, innerEdges, outerEdges, crossings, outerCopy,
+                                      innerCopy);
     } else {
         writeHeader(tempfile, firstHeader, endFlag, kase == 0 ? 1 : -3, 0, 0, 0, funcalls, bisections,
                     nOut + 1, nInn + 1);

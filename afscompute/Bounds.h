@@ -80,11 +80,8 @@ crossingSet computeCrossings(Matrix outerCopy, int nOut, Matrix innerCopy, int n
 // second's, so that the outer walk of every pair runs upwards.
 void pairCrossings(crossingSet &c, Matrix innerCopy, int nOut);
 
-// Point count of piece p (crossing pair 2p, 2p + 1) and the piece itself
-// into rows 0.. of piece.
+// Point count of piece p (crossing pair 2p, 2p + 1).
 int pieceCount(int p, VectorInt innerEdges, VectorInt outerEdges);
-void buildPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
-                Matrix outerCopy, Matrix innerCopy, Matrix piece);
 
 // The points of piece p in their order, each handed to visit (a row of
 // crossings, innerCopy or outerCopy): crossing 2p, inner vertices
@@ -115,6 +112,9 @@ void closePolygon(Matrix vertices, int count);
 // The five header lines of the result file, and point rows "%15.15e %15.15e".
 void writeHeader(FILE *f, int a1, int a2, int b1, int b2, int c1, int c2, int d1, int d2, int e1, int e2);
 void writeRows(FILE *f, Matrix M, int rows);
+// The points of piece p (walkPiece) as point rows.
+void writePiece(FILE *f, int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
+                Matrix outerCopy, Matrix innerCopy);
 
 }  // namespace bounds_detail
 

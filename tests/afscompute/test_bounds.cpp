@@ -537,17 +537,19 @@ TEST(Crossings, PieceWalksForwardAcrossVertexZero)
     int innerEdges[2] = {1, 1}, outerEdges[2] = {22, 7};
     const int cnt = pieceCount(0, innerEdges, outerEdges);
     EXPECT_EQ(cnt, 18);
-    Matrix piece = isMatrix(cnt, 2);
-    buildPiece(0, 20, innerEdges, outerEdges, cross, outer, inner, piece);
-    EXPECT_EQ(piece[0][0], 5);
-    EXPECT_EQ(piece[1][0], 6);
+    std::vector<Pt> piece;
+    walkPiece(0, 20, innerEdges, outerEdges, cross, outer, inner, [&](const double *P) {
+        piece.push_back({P[0], P[1]});
+    });
+    ASSERT_EQ(piece.size(), static_cast<size_t>(cnt));
+    EXPECT_EQ(piece[0].x, 5);
+    EXPECT_EQ(piece[1].x, 6);
     const int walk[15] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 1, 2};
     for (int m = 0; m < 15; ++m) {
-        EXPECT_EQ(piece[2 + m][0], ngon[static_cast<size_t>(walk[m])].x);
-        EXPECT_EQ(piece[2 + m][1], ngon[static_cast<size_t>(walk[m])].y);
+        EXPECT_EQ(piece[static_cast<size_t>(2 + m)].x, ngon[static_cast<size_t>(walk[m])].x);
+        EXPECT_EQ(piece[static_cast<size_t>(2 + m)].y, ngon[static_cast<size_t>(walk[m])].y);
     }
-    EXPECT_EQ(piece[17][0], 5);
-    clearMatrix(piece, cnt);
+    EXPECT_EQ(piece[17].x, 5);
     clearMatrix(cross, 2);
     clearMatrix(outer, 21);
     clearMatrix(inner, 4);
