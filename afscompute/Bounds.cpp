@@ -1,5 +1,6 @@
 #include "Bounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -143,17 +144,9 @@ int INNER_RUN(int k, int n, Matrix vertices, Vector lengths, double stopcrit, do
     const double rMin = MinVecId(ratio.data(), count, &iMin);
     *noIntersection = (rMin >= negA - 1e-14) ? 1 : 0;
 
-    // Rotate to start at vertex iMin.
-    std::vector<double> xs(static_cast<std::size_t>(count)), ys(xs.size());
-    for (int j = 0; j < count; ++j) {
-        const int from = mod(iMin + j, count);
-        xs[static_cast<std::size_t>(j)] = vertices[from][0];
-        ys[static_cast<std::size_t>(j)] = vertices[from][1];
-    }
-    for (int j = 0; j < count; ++j) {
-        vertices[j][0] = xs[static_cast<std::size_t>(j)];
-        vertices[j][1] = ys[static_cast<std::size_t>(j)];
-    }
+    // Rotate rows 0..count-1 to start at vertex iMin; row count (the closing
+    // row) keeps its place.
+    std::rotate(vertices, vertices + iMin, vertices + count);
     closePolygon(vertices, count);
 
     // The unknowns keep the order in which the run built the vertices.

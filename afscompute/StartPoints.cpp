@@ -1,6 +1,7 @@
 #include "StartPoints.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "NewPoint.h"
@@ -247,7 +248,7 @@ void logVertex(const triangleSearch &q, int bisectionsAtEntry)
 
 // Puts rows 0..2 of the vertices and the unknowns into counter-clockwise
 // order by the angles of the vertices around the centroid.
-void orderCounterClockwise(Matrix vertices, Matrix unknowns, int U)
+void orderCounterClockwise(Matrix vertices, Matrix unknowns)
 {
     const double C[2] = {(vertices[0][0] + vertices[1][0] + vertices[2][0]) * 0.3333333333333333,
                          (vertices[0][1] + vertices[1][1] + vertices[2][1]) * 0.3333333333333333};
@@ -260,12 +261,8 @@ void orderCounterClockwise(Matrix vertices, Matrix unknowns, int U)
     if (d1v < 0) d1v += kTwoPi;
     if (d2v < 0) d2v += kTwoPi;
     if (!(d2v < d1v)) return;
-    double *tmp = vertices[1];
-    vertices[1] = vertices[2];
-    vertices[2] = tmp;
-    std::vector<double> save(unknowns[1], unknowns[1] + U);
-    copyUnknowns(unknowns[1], unknowns[2], U);
-    copyUnknowns(unknowns[2], save.data(), U);
+    std::swap(vertices[1], vertices[2]);
+    std::swap(unknowns[1], unknowns[2]);
 }
 
 }  // namespace
@@ -326,6 +323,6 @@ int StartPoints(int k, int n, Matrix vertices, double boundprec, Vector x, int *
         ++q.t;
     }
 
-    orderCounterClockwise(vertices, unknowns, q.p.U);
+    orderCounterClockwise(vertices, unknowns);
     return start_triangle::kFound;
 }
