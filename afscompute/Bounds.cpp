@@ -38,20 +38,18 @@ void writeUnknownsFile(const char *path, Matrix unknowns, int count)
 int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
                    int maxedges, int maxfuncalls, Vector t, int *N, int *p, int *uiparm, double *urparm,
                    int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
-                   VectorInt excludedEdges, const programFiles &files, const pointOperations &ops,
-                   int *limitReached)
+                   VectorInt excludedEdges, const programFiles &files, const pointOperations &ops, int *state)
 {
-    int count = 3, state = 0, removal = 0;
-    *limitReached = 0;
+    int count = 3, removal = 0;
+    *state = inflation_step::kStepMade;
     for (int step = 3; step < maxedges;) {
         Laenge(vertices, count, lengths);
         stepValues[count] = ops.NewPoint(k, n, vertices, count, lengths, stopcrit, boundprec, maxfuncalls,
-                                         &state, t, N, p, uiparm, urparm, funcalls, unknowns, gains, &removal,
+                                         state, t, N, p, uiparm, urparm, funcalls, unknowns, gains, &removal,
                                          1, 0, bisections, excludedEdges, ops);
-        if (state == inflation_step::kDone) break;
-        if (state == inflation_step::kCallLimit) {
+        if (*state == inflation_step::kDone) break;
+        if (*state == inflation_step::kCallLimit) {
             appendRunLog(files, " Warning: Maximal number of funcalls (%d) reached.\n", *funcalls);
-            *limitReached = 1;
             break;
         }
         if (removal == inflation_step::kVertexAdded) ++count;
@@ -97,9 +95,11 @@ int polygonRun(int type, int lineTest, const char *startName, int k, int n, Matr
                      info);
         return info;
     } else {
+        int state = inflation_step::kStepMade;
         count = inflatePolygon(k, n, vertices, lengths, stopcrit, boundprec, maxedges, maxfuncalls, t, N, p,
                                uiparm, urparm, funcalls, unknowns, gains, stepValues, bisections,
-                               excludedEdges, files, ops, limitReached);
+                               excludedEdges, files, ops, &state);
+        if (state == inflation_step::kCallLimit) *limitReached = 1;
     }
     closePolygon(vertices, count);
     return count;

@@ -13,13 +13,14 @@
 
 // Inflation from the initial triangle in rows 0..2: steps of ops.NewPoint
 // until the stopping measure (state 1), the function-call limit (state -2,
-// *limitReached = 1, warning) or the vertex limit (warning) ends it; at most
-// maxedges - 3 steps. Returns the vertex count; the polygon is not closed.
+// warning) or the vertex limit (warning) ends it; at most maxedges - 3
+// steps. *state is the last step's inflation_step::stepState (0 when no
+// step was made). Returns the vertex count; the polygon is not closed.
 int inflatePolygon(int k, int n, Matrix vertices, Vector lengths, double stopcrit, double boundprec,
                    int maxedges, int maxfuncalls, Vector t, int *N, int *p, int *uiparm, double *urparm,
                    int *funcalls, Matrix unknowns, Vector gains, Vector stepValues, int *bisections,
                    VectorInt excludedEdges, const programFiles &files, const pointOperations &ops,
-                   int *limitReached);
+                   int *state);
 
 // One polygon run around startPoint with point-test type `type`: the
 // initial triangle (excludedEdges emptied first: edge numbers of an earlier

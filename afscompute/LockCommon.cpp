@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Bounds.h"
 #include "NMF.h"
 #include "NewPoint.h"
 #include "StartPoints.h"
@@ -145,15 +146,13 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
     polygonSet &poly = run.poly;
     const pointOperations &ops = afscomputeOperations;
     int lineFlag = 0;
-    int removal = 0;
     const int info =
         ops.StartPoints(run.k, run.n, poly.vertices, run.boundprec, x, &run.N, &run.p, run.uiparm, run.urparm,
                         P0, &run.funcalls, poly.unknowns, &run.bisections, &lineFlag, ops);
     res.state = 0;
     if (lineFlag == 1) {
         appendAFSLog("%% point seems to be unique\n");
-        poly.vertices[1][0] = poly.vertices[0][0];
-        poly.vertices[1][1] = poly.vertices[0][1];
+        bounds_detail::closePolygon(poly.vertices, 1);
         res.count = 1;
         res.points = 2;
         res.unique = true;
@@ -165,22 +164,11 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
                      pass, info);
         return res;
     }
-    int count = 3;
-    for (int steps = 3; steps < run.maxedges; ++steps) {
-        Laenge(poly.vertices, count, poly.lengths);
-        ops.NewPoint(run.k, run.n, poly.vertices, count, poly.lengths, run.stopcrit, run.boundprec,
-                     run.maxfuncalls, &res.state, x, &run.N, &run.p, run.uiparm, run.urparm, &run.funcalls,
-                     poly.unknowns, poly.gains, &removal, 1, 0, &run.bisections, poly.excludedEdges, ops);
-        if (res.state == inflation_step::kDone) break;
-        if (res.state == inflation_step::kCallLimit) {
-            appendAFSLog("%% Warning: Maximal number of funcalls (%d) reached.\n", run.funcalls);
-            break;
-        }
-        if (removal == inflation_step::kVertexAdded) ++count;
-        if (count == run.maxedges) appendAFSLog("%% Warning: Maximal number of steps (%d) reached.\n", count);
-    }
-    poly.vertices[count][0] = poly.vertices[0][0];
-    poly.vertices[count][1] = poly.vertices[0][1];
+    const int count = inflatePolygon(run.k, run.n, poly.vertices, poly.lengths, run.stopcrit, run.boundprec,
+                                     run.maxedges, run.maxfuncalls, x, &run.N, &run.p, run.uiparm, run.urparm,
+                                     &run.funcalls, poly.unknowns, poly.gains, poly.stepValues,
+                                     &run.bisections, poly.excludedEdges, afscomputeFiles, ops, &res.state);
+    bounds_detail::closePolygon(poly.vertices, count);
     res.count = count;
     res.points = count + 1;
     return res;

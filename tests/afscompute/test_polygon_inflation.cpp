@@ -32,13 +32,13 @@ int startTriangle(PolyRun &run, Region &g, double sx, double sy, double boundpre
 }
 
 int inflate(PolyRun &run, Region &g, double stopcrit, double boundprec, int maxedges, int maxfuncalls,
-            int *limit)
+            int *state)
 {
     UseRegion use(g);
     return inflatePolygon(1, 1, run.poly.vertices, run.poly.lengths, stopcrit, boundprec, maxedges,
                           maxfuncalls, run.x, &run.N, &run.u, run.ui, run.ur, &run.funcalls,
                           run.poly.unknowns, run.poly.gains, run.poly.stepValues, &run.bisections,
-                          run.poly.excludedEdges, afscomputeFiles, regionOps, limit);
+                          run.poly.excludedEdges, afscomputeFiles, regionOps, state);
 }
 
 void expectAscendingUnique(VectorInt ex, int count)
@@ -195,10 +195,10 @@ TEST(Inflation, DiskAreaConvergesAndVerticesStayOnTheBoundary)
         InFolder in;
         Region g = disk(0.1, 0.2, r);
         PolyRun run(400, 1);
-        int lineFlag = 0, limit = 0;
+        int lineFlag = 0, state = 0;
         ASSERT_EQ(startTriangle(run, g, 0.15, 0.1, bp, &lineFlag), 1);
-        const int count = inflate(run, g, stopcrit, bp, 400, 1000000, &limit);
-        EXPECT_EQ(limit, 0);
+        const int count = inflate(run, g, stopcrit, bp, 400, 1000000, &state);
+        EXPECT_EQ(state, inflation_step::kDone);
         EXPECT_LT(count, 400);
         const auto p = rows(run.poly.vertices, count);
         for (const auto &v : p) {
@@ -241,9 +241,9 @@ TEST(Inflation, NonConvexAnnulusSectorVerticesOnItsBoundary)
         Region g;
         g.inside = inside;
         PolyRun run(120, type);
-        int lineFlag = 0, limit = 0;
+        int lineFlag = 0, state = 0;
         ASSERT_EQ(startTriangle(run, g, 1.5, 0.0, bp, &lineFlag), 1);
-        const int count = inflate(run, g, 0.02, bp, 120, 1000000, &limit);
+        const int count = inflate(run, g, 0.02, bp, 120, 1000000, &state);
         EXPECT_GT(count, 20);
         for (const auto &v : rows(run.poly.vertices, count)) {
             EXPECT_TRUE(inside(v.x, v.y));
