@@ -9,9 +9,8 @@ namespace {
 
 using badrows::notFinite;
 using badrows::notWritable;
-
-const char *kLog = "wrap/AFScomputation.log";
-const char *kTim = "wrap/tim.txt";
+using badrows::kTiming;
+using badrows::kWarningLog;
 
 // The small three-component problem, with its start points as the locked
 // points, parameters for short runs and a start block for mode 0.
@@ -53,113 +52,113 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
         // Sizes: every one bounded before a product is formed (no allocation).
         Row("mode 0, s = INT_MAX", {"0"})
             .with(allg, "12 20 3 2147483647\n")
-            .warns(kLog, {"No start factorisation", "s = 2147483647"})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {"No start factorisation", "s = 2147483647"})
+            .keeps({NMF, kTiming}),
         Row("mode 0, every size INT_MAX", {"0"})
             .with(allg, "2147483647 2147483647 2147483647 2147483647\n")
-            .warns(kLog, {"No start factorisation", "k = 2147483647"})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {"No start factorisation", "k = 2147483647"})
+            .keeps({NMF, kTiming}),
         Row("mode 0, sizes in range whose arrays are too large", {"0"})
             .with(allg, "10000000 10000000 100 100\n")
-            .warns(kLog, {"No start factorisation"})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {"No start factorisation"})
+            .keeps({NMF, kTiming}),
         // Values that are not finite numbers in what the computation uses.
         Row("mode 0, L", {"0"})
             .with(allg, kMode0)
             .with("wrap/L.txt", "1 0 0\n1 nan 0\n1 0 1\n")
-            .warns(kLog, {notFinite("wrap/L.txt")})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/L.txt")})
+            .keeps({NMF, kTiming}),
         Row("mode 0, T0", {"0"})
             .with(allg, kMode0)
             .with("wrap/T0.txt", "0 0\n-inf 0\n0 0\n")
-            .warns(kLog, {notFinite("wrap/T0.txt")})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/T0.txt")})
+            .keeps({NMF, kTiming}),
         Row("mode 1, R", {"1"})
             .with("wrap/R.txt", "1 1 1\n0 nan 0\n0 0 1\n")
-            .warns(kLog, {notFinite("wrap/R.txt")})
-            .keeps({out, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/R.txt")})
+            .keeps({out, kTiming}),
         Row("mode 1, a start entry of T", {"1"})
             .with(initT, kInitTRow1)
-            .warns(kLog, {notFinite("wrap/InitT.txt")})
-            .keeps({out, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/InitT.txt")})
+            .keeps({out, kTiming}),
         Row("mode 4, a start point", {"4"})
             .with(initT, kInitTCol1)
-            .warns(kLog, {notFinite("wrap/InitT.txt")})
-            .keeps({AFS, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/InitT.txt")})
+            .keeps({AFS, kTiming}),
         Row("mode 5, FixPoint1", {"5"})
             .with("wrap/FixPoint1.txt", "nan 0\n")
-            .warns(kLog, {notFinite("wrap/FixPoint1.txt")})
-            .keeps({lock1, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/FixPoint1.txt")})
+            .keeps({lock1, kTiming}),
         Row("mode 8, FixPoint2", {"8"})
             .with("wrap/FixPoint2.txt", "0 inf\n")
-            .warns(kLog, {notFinite("wrap/FixPoint2.txt")})
-            .keeps({lock2, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/FixPoint2.txt")})
+            .keeps({lock2, kTiming}),
         // Values no computation of the mode uses are not checked.
-        Row("mode 1, row 0 of T", {"1"}).with(initT, kInitTRow0).succeeds().keeps({out, kTim}),
-        Row("mode 4, column 0 of T", {"4"}).with(initT, kInitTCol0).succeeds().keeps({AFS, kTim}),
+        Row("mode 1, row 0 of T", {"1"}).with(initT, kInitTRow0).succeeds().keeps({out, kTiming}),
+        Row("mode 4, column 0 of T", {"4"}).with(initT, kInitTCol0).succeeds().keeps({AFS, kTiming}),
         Row("mode -1, T", {"-1"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", kTwoL)
             .with("wrap/R.txt", kTwoR)
             .with(initT, "nan nan\nnan nan\n")
             .succeeds()
-            .keeps({AFS, kTim}),
+            .keeps({AFS, kTiming}),
         Row("mode 5 with two components computes nothing", {"5"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", "nan nan\nnan nan\nnan nan\n")
             .succeeds()
-            .warns(kLog, {"Nothing is computed"})
-            .keeps({kTim}),
+            .warns(kWarningLog, {"Nothing is computed"})
+            .keeps({kTiming}),
         // Result files that cannot be created or written.
         Row("mode 0, InitNMF.txt", {"0"})
             .with(allg, kMode0)
             .folderAt(NMF)
-            .warns(kLog, {notWritable("wrap/InitNMF.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable("wrap/InitNMF.txt")})
+            .keeps({kTiming}),
         Row("mode 0, a full device", {"0"})
             .with(allg, kMode0)
             .fullDeviceAt(NMF)
-            .warns(kLog, {notWritable("wrap/InitNMF.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable("wrap/InitNMF.txt")})
+            .keeps({kTiming}),
         Row("mode -1, AFS.txt", {"-1"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", kTwoL)
             .with("wrap/R.txt", kTwoR)
             .folderAt(AFS)
-            .warns(kLog, {notWritable("wrap/AFS.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable("wrap/AFS.txt")})
+            .keeps({kTiming}),
         Row("mode 1, PunkteOut.txt", {"1"})
             .folderAt(out)
-            .warns(kLog, {notWritable("wrap/PunkteOut.txt")})
-            .keeps({"wrap/GewinnOut.txt", kTim}),
+            .warns(kWarningLog, {notWritable("wrap/PunkteOut.txt")})
+            .keeps({"wrap/GewinnOut.txt", kTiming}),
         Row("mode 2, GewinnInn.txt", {"2"})
             .folderAt("wrap/GewinnInn.txt")
-            .warns(kLog, {notWritable("wrap/GewinnInn.txt")})
-            .keeps({"wrap/FunCallsInn.txt", kTim}),
+            .warns(kWarningLog, {notWritable("wrap/GewinnInn.txt")})
+            .keeps({"wrap/FunCallsInn.txt", kTiming}),
         Row("mode 3, AFS.txt on a full device", {"3"})
             .fullDeviceAt(AFS)
-            .warns(kLog, {notWritable("wrap/AFS.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable("wrap/AFS.txt")})
+            .keeps({kTiming}),
         Row("mode 4, AFScor2.txt", {"4"})
             .folderAt("wrap/AFScor2.txt")
-            .warns(kLog, {notWritable("wrap/AFScor2.txt")})
-            .keeps({AFS, kTim}),
-        Row("mode 4, tim.txt", {"4"}).folderAt(kTim).warns(kLog, {notWritable("wrap/tim.txt")}),
+            .warns(kWarningLog, {notWritable("wrap/AFScor2.txt")})
+            .keeps({AFS, kTiming}),
+        Row("mode 4, tim.txt", {"4"}).folderAt(kTiming).warns(kWarningLog, {notWritable("wrap/tim.txt")}),
         Row("mode 5, AFSEcor1.txt", {"5"})
             .folderAt("wrap/AFSEcor1.txt")
-            .warns(kLog, {notWritable("wrap/AFSEcor1.txt")})
-            .keeps({lock1, kTim}),
+            .warns(kWarningLog, {notWritable("wrap/AFSEcor1.txt")})
+            .keeps({lock1, kTiming}),
         Row("mode 5, AFSLock1.txt", {"5"})
             .folderAt(lock1)
-            .warns(kLog, {notWritable("wrap/AFSLock1.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable("wrap/AFSLock1.txt")})
+            .keeps({kTiming}),
         Row("mode 8, AFSLock2.txt", {"8"})
             .folderAt(lock2)
-            .warns(kLog, {notWritable("wrap/AFSLock2.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable("wrap/AFSLock2.txt")})
+            .keeps({kTiming}),
         // A run log that cannot be created: said on standard error.
-        Row("mode 1, run log", {"1"}).folderAt(kLog).warns("", {cannotCreate}).keeps({out, kTim}),
-        Row("mode 8, run log", {"8"}).folderAt(kLog).warns("", {cannotCreate}).keeps({lock2, kTim}),
+        Row("mode 1, run log", {"1"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({out, kTiming}),
+        Row("mode 8, run log", {"8"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({lock2, kTiming}),
     };
     for (const auto &row : rows) badrows::check("afscompute", row, smallProblem);
 }

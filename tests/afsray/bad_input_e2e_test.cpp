@@ -14,12 +14,12 @@ namespace {
 
 using badrows::notFinite;
 using badrows::notWritable;
+using badrows::kTiming;
+using badrows::kWarningLog;
 
-const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/RAYcomputation.log";
 const char *kResult = "wrap/AFS.txt";
 const char *kFriends = "wrap/friends.txt";
-const char *kTim = "wrap/tim.txt";
 
 void rayProblem(const e2e::WorkFolder &w)
 {
@@ -45,27 +45,27 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
     const Row rows[] = {
         Row("L", {"1"})
             .with("wrap/L.txt", withValue(mp.L, 5, 1, NAN))
-            .warns(kWarnings, {notFinite("wrap/L.txt")})
-            .keeps({kResult, kTim})
+            .warns(kWarningLog, {notFinite("wrap/L.txt")})
+            .keeps({kResult, kTiming})
             .leavesNo({kLog}),
         Row("R", {"1"})
             .with("wrap/R.txt", withValue(mp.R, 3, 15, -INFINITY))
-            .warns(kWarnings, {notFinite("wrap/R.txt")})
-            .keeps({kResult, kTim})
+            .warns(kWarningLog, {notFinite("wrap/R.txt")})
+            .keeps({kResult, kTiming})
             .leavesNo({kLog}),
         Row("AFS.txt", {"1"})
             .folderAt(kResult)
-            .warns(kWarnings, {notWritable(kResult)})
-            .keeps({kFriends, kTim}),
+            .warns(kWarningLog, {notWritable(kResult)})
+            .keeps({kFriends, kTiming}),
         Row("friends.txt on a full device", {"1"})
             .fullDeviceAt(kFriends)
-            .warns(kWarnings, {notWritable(kFriends)})
-            .keeps({kTim}),
-        Row("tim.txt", {"1"}).folderAt(kTim).warns(kWarnings, {notWritable(kTim)}),
+            .warns(kWarningLog, {notWritable(kFriends)})
+            .keeps({kTiming}),
+        Row("tim.txt", {"1"}).folderAt(kTiming).warns(kWarningLog, {notWritable(kTiming)}),
         Row("run log", {"1"})
             .folderAt(kLog)
             .warns("", {"The run log wrap/RAYcomputation.log cannot be created."})
-            .keeps({kResult, kTim}),
+            .keeps({kResult, kTiming}),
     };
     for (const auto &row : rows) badrows::check("afsray", row, rayProblem);
 }

@@ -125,13 +125,15 @@ struct EarlierRun {
     Files results;
 };
 
-// The run log, result file and timing record of profilefit, profilescan and
-// baselinefit, and what an earlier run left in them.
-constexpr const char *kRunLog = "wrap/AFScomputation.log";
+// The warning log every program writes its refusals to.
+constexpr const char *kWarningLog = "wrap/AFScomputation.log";
+// The result file and timing record of profilefit, profilescan and
+// baselinefit (the timing record also of afscompute and afsray), and what an
+// earlier run left in the log and in them.
 constexpr const char *kResults = "wrap/results.txt";
 constexpr const char *kTiming = "wrap/tim.txt";
 inline const EarlierRun kEarlierFit = {
-    kRunLog, "% earlier run\n", {{kResults, "earlier result\n"}, {kTiming, "1\n0.5\n"}}};
+    kWarningLog, "% earlier run\n", {{kResults, "earlier result\n"}, {kTiming, "1\n0.5\n"}}};
 
 inline std::function<void(const e2e::WorkFolder &)> writes(Files files)
 {
