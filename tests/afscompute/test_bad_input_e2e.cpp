@@ -7,6 +7,7 @@
 
 namespace {
 
+using badrows::logNotCreated;
 using badrows::notFinite;
 using badrows::notWritable;
 using badrows::kTiming;
@@ -47,7 +48,7 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
     const std::string NMF = "wrap/InitNMF.txt", AFS = "wrap/AFS.txt", out = "wrap/PunkteOut.txt";
     const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
     const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
-    const std::string cannotCreate = "The run log wrap/AFScomputation.log cannot be created.";
+    const std::string cannotCreate = logNotCreated(kWarningLog);
     const Row rows[] = {
         // Sizes: every one bounded before a product is formed (no allocation).
         Row("mode 0, s = INT_MAX", {"0"})

@@ -12,6 +12,7 @@
 
 namespace {
 
+using badrows::logNotCreated;
 using badrows::notFinite;
 using badrows::notWritable;
 using badrows::kTiming;
@@ -62,10 +63,7 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
             .warns(kWarningLog, {notWritable(kFriends)})
             .keeps({kTiming}),
         Row("tim.txt", {"1"}).folderAt(kTiming).warns(kWarningLog, {notWritable(kTiming)}),
-        Row("run log", {"1"})
-            .folderAt(kLog)
-            .warns("", {"The run log wrap/RAYcomputation.log cannot be created."})
-            .keeps({kResult, kTiming}),
+        Row("run log", {"1"}).folderAt(kLog).warns("", {logNotCreated(kLog)}).keeps({kResult, kTiming}),
     };
     for (const auto &row : rows) badrows::check("afsray", row, rayProblem);
 }

@@ -13,6 +13,7 @@ using namespace slicetest;
 
 namespace {
 
+using badrows::logNotCreated;
 using badrows::notFinite;
 using badrows::notWritable;
 using badrows::kWarningLog;
@@ -52,7 +53,7 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
 {
     using badrows::Row;
     const Model m = makeModel();
-    const std::string cannotCreate = "The run log wrap/Slicecomputation.log cannot be created.";
+    const std::string cannotCreate = logNotCreated(kLog);
     const Row rows[] = {
         // Values that are not finite numbers in what the mode uses; the run
         // log is not created.

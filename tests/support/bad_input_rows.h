@@ -34,6 +34,12 @@ inline std::string notWritable(const std::string &file)
     return "% Warning: The file " + file + " cannot be written.\n";
 }
 
+// What a program says on standard error when its run log cannot be created.
+inline std::string logNotCreated(const std::string &path)
+{
+    return "Problem: The run log " + path + " cannot be created.\n";
+}
+
 // What a failing run leaves of a file of an earlier run. A run that goes
 // through writes every one of them anew.
 enum class Left { AsBefore, Removed, Rewritten };
@@ -151,6 +157,13 @@ inline bool contains(const std::vector<std::string> &list, const std::string &s)
     return false;
 }
 
+// Whether word stands in text; a word that ends a line must be a whole line.
+inline bool standsIn(const std::string &text, const std::string &word)
+{
+    if (word.empty() || word.back() != '\n') return text.find(word) != std::string::npos;
+    return text.rfind(word, 0) == 0 || text.find("\n" + word) != std::string::npos;
+}
+
 inline void run(const char *program, const Row &row, const std::function<void(const e2e::WorkFolder &)> &base,
                 const std::string &sub, const EarlierRun *earlier)
 {
@@ -214,8 +227,7 @@ inline void run(const char *program, const Row &row, const std::function<void(co
     if (row.status != 0 && !row.log.empty()) {
         EXPECT_NE(text.find("% Warning: "), std::string::npos) << text;
     }
-    for (const auto &word : row.words)
-        EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
+    for (const auto &word : row.words) EXPECT_TRUE(standsIn(text, word)) << word << " in:\n" << text;
     for (const auto &[f, left] : kept) {
         const std::string old = earlierContent(f);
         if (row.status != 0 && left == Left::AsBefore) {
