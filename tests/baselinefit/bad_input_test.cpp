@@ -9,6 +9,8 @@ namespace {
 
 using badrows::kResults;
 using badrows::kWarningLog;
+using badrows::notFinite;
+using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
@@ -39,26 +41,20 @@ TEST(BaselinefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/allg.txt", "100000 3 10000000")
             .warns(kWarningLog, {"nb = 10000000", "too large"}),
 
-        Row("D", {"1"})
-            .with("wrap/D.txt", "1 2 3\n4 nan 6\n")
-            .warns(kWarningLog, {"wrap/D.txt", "not a finite number"}),
-        Row("x inside", {"2"})
-            .with("wrap/x.txt", "0 inf 2\n")
-            .warns(kWarningLog, {"wrap/x.txt", "not a finite number"}),
+        Row("D", {"1"}).with("wrap/D.txt", "1 2 3\n4 nan 6\n").warns(kWarningLog, {notFinite("wrap/D.txt")}),
+        Row("x inside", {"2"}).with("wrap/x.txt", "0 inf 2\n").warns(kWarningLog, {notFinite("wrap/x.txt")}),
         Row("x at a baseline column", {"6"})
             .with("wrap/x.txt", "nan 1 2\n")
-            .warns(kWarningLog, {"wrap/x.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/x.txt")}),
         Row("log cannot be written either", {"1"})
             .without("wrap/D.txt")
             .folderAt(kWarningLog)
             .warns("", {"There is no file: wrap/D.txt"}),
 
-        Row("result file", {"5"})
-            .folderAt(kResults)
-            .warns(kWarningLog, {"wrap/results.txt", "cannot be written"}),
+        Row("result file", {"5"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("timing record", {"0"})
             .folderAt(kTiming)
-            .warns(kWarningLog, {"wrap/tim.txt", "cannot be written"})
+            .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
         // the constant baseline does not use the abscissae

@@ -9,6 +9,8 @@ namespace {
 
 using badrows::kResults;
 using badrows::kWarningLog;
+using badrows::notFinite;
+using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
@@ -65,29 +67,27 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .warns(kWarningLog, {"No components", "s = 0"}),
 
         // values that are not numbers
-        Row("R", mode2)
-            .with("wrap/R.txt", "1 0 nan\n1 1 0\n")
-            .warns(kWarningLog, {"wrap/R.txt", "not a finite number"}),
+        Row("R", mode2).with("wrap/R.txt", "1 0 nan\n1 1 0\n").warns(kWarningLog, {notFinite("wrap/R.txt")}),
         Row("W", mode2)
             .with("wrap/W.txt", "-1 -1 -1 -1 inf -1\n")
-            .warns(kWarningLog, {"wrap/W.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/W.txt")}),
         Row("S with the rank-one term", mode2)
             .with("wrap/W.txt", "-1 1 -1 -1 1 -1\n")
             .with("wrap/S.txt", "nan 1\n")
-            .warns(kWarningLog, {"wrap/S.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/S.txt")}),
         Row("given spectrum", mode2)
             .with("wrap/givena.txt", "1 inf 1\n")
-            .warns(kWarningLog, {"wrap/givena.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/givena.txt")}),
         Row("known spectra with the overlap term", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0")
             .with("wrap/W.txt", "-1 -1 -1 -1 1 1\n")
             .with("wrap/A.txt", "0 nan 0\n")
-            .warns(kWarningLog, {"wrap/A.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/A.txt")}),
         Row("start", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
             .with("wrap/W.txt", kNormOnly)
             .with("wrap/t0.txt", "nan")
-            .warns(kWarningLog, {"wrap/t0.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/t0.txt")}),
         Row("lower bound", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 nan")
             .with("wrap/W.txt", "1 -1 -1 -1 1 -1\n")
@@ -95,7 +95,7 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
         Row("log cannot be written either", mode2)
             .with("wrap/R.txt", "nan")
             .folderAt(kWarningLog)
-            .warns("", {"wrap/R.txt", "not a finite number"}),
+            .warns("", {notFinite("wrap/R.txt")}),
 
         // the likeness term without a spectrum to scale to
         Row("likeness term without given spectrum", mode2)
@@ -122,12 +122,10 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .warns(kWarningLog, {"vanishes", "window 1 .. 2", "wrap/R.txt"}),
 
         // files that cannot be written
-        Row("result file", mode2)
-            .folderAt(kResults)
-            .warns(kWarningLog, {"wrap/results.txt", "cannot be written"}),
+        Row("result file", mode2).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("timing record", mode2)
             .folderAt(kTiming)
-            .warns(kWarningLog, {"wrap/tim.txt", "cannot be written"})
+            .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
         // the fit itself ends in values that are not numbers: t = x starts

@@ -9,6 +9,8 @@ namespace {
 
 using badrows::kResults;
 using badrows::kWarningLog;
+using badrows::notFinite;
+using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
@@ -43,11 +45,11 @@ TEST(ProfilescanBadInput, RefusedWithAWarningAndNoFreshResult)
             .warns(kWarningLog, {"vanishes", "window 1 .. 2"}),
         Row("start of the sweep", {"5"})
             .with("wrap/t0.txt", "inf")
-            .warns(kWarningLog, {"wrap/t0.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/t0.txt")}),
         Row("start beyond the grid's unknowns", {"6"})
             .with(kThreeUnknowns)
             .with("wrap/t0.txt", "0.1 0.1 nan")
-            .warns(kWarningLog, {"wrap/t0.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/t0.txt")}),
         // t = x starts at 0, where the spectrum cannot be scaled: the first
         // fit ends in no number, and the part of the scan written goes
         Row("scan fit ends in no number", {"4"})
@@ -56,12 +58,10 @@ TEST(ProfilescanBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/t0.txt", "0 0")
             .warns(kWarningLog, {"not a finite number", "wrap/results.txt is not written"})
             .removes(kResults),
-        Row("scan result file", {"4"})
-            .folderAt(kResults)
-            .warns(kWarningLog, {"wrap/results.txt", "cannot be written"}),
+        Row("scan result file", {"4"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("scan timing record", {"5"})
             .folderAt(kTiming)
-            .warns(kWarningLog, {"wrap/tim.txt", "cannot be written"})
+            .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
         // what a scan does not use is not checked

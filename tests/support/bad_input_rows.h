@@ -221,7 +221,7 @@ inline void run(const char *program, const Row &row, const std::function<void(co
         if (lines.size() == 2) {
             EXPECT_EQ(lines[0] + "\n", earlier->logLine);
             EXPECT_EQ(lines[1].rfind("% Warning: ", 0), 0u) << lines[1];
-            if (row.log == earlier->log) text = lines[1];  // the key words stand in that line
+            if (row.log == earlier->log) text = lines[1] + "\n";  // the key words stand in that line
         }
     }
     if (row.status != 0 && !row.log.empty()) {
