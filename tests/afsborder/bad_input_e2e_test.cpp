@@ -52,9 +52,9 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
     const Row secantRows[] = {
         Row("IP", {})
             .with(IP, "0.3 0.1\nnan 0\n0 0.3\n-0.3 0\n0 -0.3\n")
-            .warns(kWarningLog, {notFinite(kDir + "IP.txt")})
+            .warns(kWarningLog, {notFinite(IP)})
             .keeps({AFS, INON}),
-        Row("FP", {}).with(FP, badFP).warns(kWarningLog, {notFinite(kDir + "FP.txt")}).keeps({AFS, INON}),
+        Row("FP", {}).with(FP, badFP).warns(kWarningLog, {notFinite(FP)}).keeps({AFS, INON}),
         Row("T0 is not used", {})
             .with(kDir + "T0.txt", "nan nan\nnan nan\nnan nan\n")
             .succeeds()
@@ -63,10 +63,8 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
             .with(lock, "0 0\nnan inf\n")
             .succeeds()
             .keeps({AFS, INON}),
-        Row("AFS.txt", {}).folderAt(AFS).warns(kWarningLog, {notWritable(kDir + "AFS.txt")}),
-        Row("INON.txt on a full device", {})
-            .fullDeviceAt(INON)
-            .warns(kWarningLog, {notWritable(kDir + "INON.txt")}),
+        Row("AFS.txt", {}).folderAt(AFS).warns(kWarningLog, {notWritable(AFS)}),
+        Row("INON.txt on a full device", {}).fullDeviceAt(INON).warns(kWarningLog, {notWritable(INON)}),
         Row("act.txt", {})
             .folderAt(kDir + "act.txt")
             .warns(kWarningLog, {notWritable(kDir + "act.txt")})
@@ -77,30 +75,25 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
     const Row lockRows[] = {
         Row("the lock point", {})
             .with(lock, "nan 1\n0 0\n")
-            .warns(kWarningLog, {notFinite(kDir + "LockMode.txt")})
+            .warns(kWarningLog, {notFinite(lock)})
             .keeps({locked, lockComp}),
         Row("the second lock point", {})
             .with(lock, "0 1\n0.5 inf\n")
-            .warns(kWarningLog, {notFinite(kDir + "LockMode.txt")})
+            .warns(kWarningLog, {notFinite(lock)})
             .keeps({locked, lockComp}),
         Row("IP", {})
             .with(IP, "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n")
-            .warns(kWarningLog, {notFinite(kDir + "IP.txt")})
+            .warns(kWarningLog, {notFinite(IP)})
             .keeps({locked, lockComp}),
-        Row("FP", {})
-            .with(FP, badFP)
-            .warns(kWarningLog, {notFinite(kDir + "FP.txt")})
-            .keeps({locked, lockComp}),
+        Row("FP", {}).with(FP, badFP).warns(kWarningLog, {notFinite(FP)}).keeps({locked, lockComp}),
         Row("stored results are taken as they are", {})
             .with(AFS, "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n")
             .succeeds()
             .keeps({lockComp}),
-        Row("AFSLockcomp.txt", {})
-            .folderAt(lockComp)
-            .warns(kWarningLog, {notWritable(kDir + "AFSLockcomp.txt")}),
+        Row("AFSLockcomp.txt", {}).folderAt(lockComp).warns(kWarningLog, {notWritable(lockComp)}),
         Row("AFSLock.txt on a full device", {})
             .fullDeviceAt(locked)
-            .warns(kWarningLog, {notWritable(kDir + "AFSLock.txt")}),
+            .warns(kWarningLog, {notWritable(locked)}),
     };
     for (const auto &row : lockRows) badrows::check("afsborder", row, lockProblem, "subfcnsBKP/wrap");
 }

@@ -80,11 +80,11 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
             .keeps({out, kTiming}),
         Row("mode 1, a start entry of T", {"1"})
             .with(initT, kInitTRow1)
-            .warns(kWarningLog, {notFinite("wrap/InitT.txt")})
+            .warns(kWarningLog, {notFinite(initT)})
             .keeps({out, kTiming}),
         Row("mode 4, a start point", {"4"})
             .with(initT, kInitTCol1)
-            .warns(kWarningLog, {notFinite("wrap/InitT.txt")})
+            .warns(kWarningLog, {notFinite(initT)})
             .keeps({AFS, kTiming}),
         Row("mode 5, FixPoint1", {"5"})
             .with("wrap/FixPoint1.txt", "nan 0\n")
@@ -114,23 +114,23 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
         Row("mode 0, InitNMF.txt", {"0"})
             .with(allg, kMode0)
             .folderAt(NMF)
-            .warns(kWarningLog, {notWritable("wrap/InitNMF.txt")})
+            .warns(kWarningLog, {notWritable(NMF)})
             .keeps({kTiming}),
         Row("mode 0, a full device", {"0"})
             .with(allg, kMode0)
             .fullDeviceAt(NMF)
-            .warns(kWarningLog, {notWritable("wrap/InitNMF.txt")})
+            .warns(kWarningLog, {notWritable(NMF)})
             .keeps({kTiming}),
         Row("mode -1, AFS.txt", {"-1"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", kTwoL)
             .with("wrap/R.txt", kTwoR)
             .folderAt(AFS)
-            .warns(kWarningLog, {notWritable("wrap/AFS.txt")})
+            .warns(kWarningLog, {notWritable(AFS)})
             .keeps({kTiming}),
         Row("mode 1, PunkteOut.txt", {"1"})
             .folderAt(out)
-            .warns(kWarningLog, {notWritable("wrap/PunkteOut.txt")})
+            .warns(kWarningLog, {notWritable(out)})
             .keeps({"wrap/GewinnOut.txt", kTiming}),
         Row("mode 2, GewinnInn.txt", {"2"})
             .folderAt("wrap/GewinnInn.txt")
@@ -138,24 +138,24 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
             .keeps({"wrap/FunCallsInn.txt", kTiming}),
         Row("mode 3, AFS.txt on a full device", {"3"})
             .fullDeviceAt(AFS)
-            .warns(kWarningLog, {notWritable("wrap/AFS.txt")})
+            .warns(kWarningLog, {notWritable(AFS)})
             .keeps({kTiming}),
         Row("mode 4, AFScor2.txt", {"4"})
             .folderAt("wrap/AFScor2.txt")
             .warns(kWarningLog, {notWritable("wrap/AFScor2.txt")})
             .keeps({AFS, kTiming}),
-        Row("mode 4, tim.txt", {"4"}).folderAt(kTiming).warns(kWarningLog, {notWritable("wrap/tim.txt")}),
+        Row("mode 4, tim.txt", {"4"}).folderAt(kTiming).warns(kWarningLog, {notWritable(kTiming)}),
         Row("mode 5, AFSEcor1.txt", {"5"})
             .folderAt("wrap/AFSEcor1.txt")
             .warns(kWarningLog, {notWritable("wrap/AFSEcor1.txt")})
             .keeps({lock1, kTiming}),
         Row("mode 5, AFSLock1.txt", {"5"})
             .folderAt(lock1)
-            .warns(kWarningLog, {notWritable("wrap/AFSLock1.txt")})
+            .warns(kWarningLog, {notWritable(lock1)})
             .keeps({kTiming}),
         Row("mode 8, AFSLock2.txt", {"8"})
             .folderAt(lock2)
-            .warns(kWarningLog, {notWritable("wrap/AFSLock2.txt")})
+            .warns(kWarningLog, {notWritable(lock2)})
             .keeps({kTiming}),
         // A run log that cannot be created: said on standard error.
         Row("mode 1, run log", {"1"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({out, kTiming}),

@@ -105,7 +105,7 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
         // Result files that cannot be created or written.
         Row("mode 1, PunkteOut.txt", {"1"})
             .folderAt(kOuter)
-            .warns(kWarningLog, {notWritable("wrap/PunkteOut.txt")})
+            .warns(kWarningLog, {notWritable(kOuter)})
             .keeps({kTim}),
         Row("mode 3, PunkteInn.txt on a full device", {"3"})
             .fullDeviceAt("wrap/PunkteInn.txt")
@@ -113,9 +113,9 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
             .keeps({kResult, kTim}),
         Row("mode 4, AFSslice.txt", {"4"})
             .folderAt(kResult)
-            .warns(kWarningLog, {notWritable("wrap/AFSslice.txt")})
+            .warns(kWarningLog, {notWritable(kResult)})
             .keeps({kTim}),
-        Row("mode 4, timPLA.txt", {"4"}).folderAt(kTim).warns(kWarningLog, {notWritable("wrap/timPLA.txt")}),
+        Row("mode 4, timPLA.txt", {"4"}).folderAt(kTim).warns(kWarningLog, {notWritable(kTim)}),
         // A run log that cannot be created: said on standard error, also
         // when the run is refused for its parameters.
         Row("run log", {"4"}).folderAt(kLog).warns("", {cannotCreate}).keeps({kResult, kTim}),
