@@ -160,10 +160,6 @@ class InFolder : public WorkFolder {
 public:
     explicit InFolder(const std::string &sub = "wrap") : WorkFolder(sub), enter_(root()) {}
 
-    // The folder itself, for callers that hand it on.
-    WorkFolder &folder() { return *this; }
-    const WorkFolder &folder() const { return *this; }
-
 private:
     // Changes into a folder and back on destruction.
     class Enter {
