@@ -2,6 +2,9 @@
 // are not finite numbers, and result files or a run log that cannot be
 // written. Each ends with status 1 and a warning, and leaves the results and
 // the timing record of an earlier run as they were.
+#include <cmath>
+#include <string>
+
 #include "afs_models.h"
 #include "bad_input_rows.h"
 
@@ -26,15 +29,6 @@ void smallProblem(const e2e::WorkFolder &w)
 }
 
 const std::string kMode0 = "3 3 3 3\n";
-// A row 0 of T that no mode but 4, 5 and 8 uses, and a used entry in row 1.
-const std::string kInitTRow0 =
-    "nan nan nan\n1 -0.044191414380984 0.559997921276398\n1 -0.79463328246843 -0.505348110942581\n";
-const std::string kInitTRow1 = "1 0.90280824997289 -0.357357744209953\n1 inf 0.559997921276398\n1 "
-                               "-0.79463328246843 -0.505348110942581\n";
-const std::string kInitTCol0 = "nan 0.90280824997289 -0.357357744209953\n1 -0.044191414380984 "
-                               "0.559997921276398\n1 -0.79463328246843 -0.505348110942581\n";
-const std::string kInitTCol1 = "1 nan -0.357357744209953\n1 -0.044191414380984 0.559997921276398\n1 "
-                               "-0.79463328246843 -0.505348110942581\n";
 // A two-component problem.
 const std::string kTwoComponents = "3 3 2 10 300\n";
 const std::string kTwoL = "1 0\n1 1\n1 0.5\n";
@@ -49,6 +43,9 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
     const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
     const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
     const std::string cannotCreate = logNotCreated(kWarningLog);
+    // T of the small problem with a row 0 that no mode but 4, 5 and 8 uses.
+    const auto T = afsmodel::smallModel().T;
+    const std::string initTRow0 = "nan nan nan\n" + e2e::matrixText({T[1], T[2]});
     const Row rows[] = {
         // Sizes: every one bounded before a product is formed (no allocation).
         Row("mode 0, s = INT_MAX", {"0"})
@@ -79,11 +76,11 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
             .warns(kWarningLog, {notFinite("wrap/R.txt")})
             .keeps({out, kTiming}),
         Row("mode 1, a start entry of T", {"1"})
-            .with(initT, kInitTRow1)
+            .with(initT, e2e::withEntry(T, 1, 1, INFINITY))
             .warns(kWarningLog, {notFinite(initT)})
             .keeps({out, kTiming}),
         Row("mode 4, a start point", {"4"})
-            .with(initT, kInitTCol1)
+            .with(initT, e2e::withEntry(T, 0, 1, NAN))
             .warns(kWarningLog, {notFinite(initT)})
             .keeps({AFS, kTiming}),
         Row("mode 5, FixPoint1", {"5"})
@@ -95,8 +92,11 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
             .warns(kWarningLog, {notFinite("wrap/FixPoint2.txt")})
             .keeps({lock2, kTiming}),
         // Values no computation of the mode uses are not checked.
-        Row("mode 1, row 0 of T", {"1"}).with(initT, kInitTRow0).succeeds().keeps({out, kTiming}),
-        Row("mode 4, column 0 of T", {"4"}).with(initT, kInitTCol0).succeeds().keeps({AFS, kTiming}),
+        Row("mode 1, row 0 of T", {"1"}).with(initT, initTRow0).succeeds().keeps({out, kTiming}),
+        Row("mode 4, column 0 of T", {"4"})
+            .with(initT, e2e::withEntry(T, 0, 0, NAN))
+            .succeeds()
+            .keeps({AFS, kTiming}),
         Row("mode -1, T", {"-1"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", kTwoL)

@@ -26,15 +26,9 @@ void rayProblem(const e2e::WorkFolder &w)
 {
     const model::Problem mp;
     w.write("wrap/allg.txt", "12 16 4\n10 1000 1e-10 0.01 -1e-12 -1e-12 0.8 0\n");
-    w.write("wrap/L.txt", model::Problem::text(mp.L));
-    w.write("wrap/R.txt", model::Problem::text(mp.R));
-    w.write("wrap/InitT.txt", model::Problem::text(mp.T));
-}
-
-std::string withValue(model::Mat M, std::size_t row, std::size_t col, double v)
-{
-    M[row][col] = v;
-    return model::Problem::text(M);
+    w.write("wrap/L.txt", e2e::matrixText(mp.L));
+    w.write("wrap/R.txt", e2e::matrixText(mp.R));
+    w.write("wrap/InitT.txt", e2e::matrixText(mp.T));
 }
 
 }  // namespace
@@ -45,12 +39,12 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
     const model::Problem mp;
     const Row rows[] = {
         Row("L", {"1"})
-            .with("wrap/L.txt", withValue(mp.L, 5, 1, NAN))
+            .with("wrap/L.txt", e2e::withEntry(mp.L, 5, 1, NAN))
             .warns(kWarningLog, {notFinite("wrap/L.txt")})
             .keeps({kResult, kTiming})
             .leavesNo({kLog}),
         Row("R", {"1"})
-            .with("wrap/R.txt", withValue(mp.R, 3, 15, -INFINITY))
+            .with("wrap/R.txt", e2e::withEntry(mp.R, 3, 15, -INFINITY))
             .warns(kWarningLog, {notFinite("wrap/R.txt")})
             .keeps({kResult, kTiming})
             .leavesNo({kLog}),

@@ -40,13 +40,6 @@ void sliceProblem(const e2e::WorkFolder &w)
     w.write("wrap/T0inn.txt", "0 0 0\n");
 }
 
-std::string withNan(const Mat &M, std::size_t row, std::size_t col)
-{
-    Mat c = M;
-    c[row][col] = NAN;
-    return text(c);
-}
-
 }  // namespace
 
 TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
@@ -58,12 +51,12 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
         // Values that are not finite numbers in what the mode uses; the run
         // log is not created.
         Row("L", {"4"})
-            .with("wrap/L.txt", withNan(m.L, 3, 2))
+            .with("wrap/L.txt", e2e::withEntry(m.L, 3, 2, NAN))
             .warns(kWarningLog, {notFinite("wrap/L.txt")})
             .keeps({kResult, kTim})
             .leavesNo({kLog}),
         Row("R", {"4"})
-            .with("wrap/R.txt", withNan(m.R, 1, 7))
+            .with("wrap/R.txt", e2e::withEntry(m.R, 1, 7, NAN))
             .warns(kWarningLog, {notFinite("wrap/R.txt")})
             .keeps({kResult, kTim})
             .leavesNo({kLog}),
@@ -88,7 +81,7 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
             .keeps({kResult, kOuter, kTim})
             .leavesNo({kLog}),
         Row("a start unknown of InitTPLA", {"4"})
-            .with("wrap/InitTPLA.txt", withNan(m.T, 2, 3))
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 2, 3, NAN))
             .warns(kWarningLog, {notFinite("wrap/InitTPLA.txt")})
             .keeps({kResult, kTim}),
         // Values no computation of the mode uses are not checked.
@@ -99,7 +92,7 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
             .succeeds()
             .keeps({kOuter, kTim}),
         Row("row 0 of InitTPLA", {"4"})
-            .with("wrap/InitTPLA.txt", withNan(m.T, 0, 2))
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 0, 2, NAN))
             .succeeds()
             .keeps({kResult, kTim}),
         // Result files that cannot be created or written.

@@ -203,4 +203,11 @@ inline std::string matrixText(const std::vector<std::vector<double>> &rows)
     return s;
 }
 
+// The text of a copy of a matrix with one entry changed.
+inline std::string withEntry(std::vector<std::vector<double>> rows, std::size_t r, std::size_t c, double v)
+{
+    rows.at(r).at(c) = v;
+    return matrixText(rows);
+}
+
 }  // namespace e2e
