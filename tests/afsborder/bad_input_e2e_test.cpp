@@ -13,8 +13,8 @@ namespace {
 
 using badrows::notFinite;
 using badrows::notWritable;
+using badrows::kWarningLog;
 
-const char *kWarnings = "wrap/AFScomputation.log";
 const std::string kDir = "subfcnsBKP/wrap/";
 
 // Secant mode: a pentagon inside an octagon, no touching pairs.
@@ -52,9 +52,9 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
     const Row secantRows[] = {
         Row("IP", {})
             .with(IP, "0.3 0.1\nnan 0\n0 0.3\n-0.3 0\n0 -0.3\n")
-            .warns(kWarnings, {notFinite(kDir + "IP.txt")})
+            .warns(kWarningLog, {notFinite(IP)})
             .keeps({AFS, INON}),
-        Row("FP", {}).with(FP, badFP).warns(kWarnings, {notFinite(kDir + "FP.txt")}).keeps({AFS, INON}),
+        Row("FP", {}).with(FP, badFP).warns(kWarningLog, {notFinite(FP)}).keeps({AFS, INON}),
         Row("T0 is not used", {})
             .with(kDir + "T0.txt", "nan nan\nnan nan\nnan nan\n")
             .succeeds()
@@ -63,13 +63,11 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
             .with(lock, "0 0\nnan inf\n")
             .succeeds()
             .keeps({AFS, INON}),
-        Row("AFS.txt", {}).folderAt(AFS).warns(kWarnings, {notWritable(kDir + "AFS.txt")}),
-        Row("INON.txt on a full device", {})
-            .fullDeviceAt(INON)
-            .warns(kWarnings, {notWritable(kDir + "INON.txt")}),
+        Row("AFS.txt", {}).folderAt(AFS).warns(kWarningLog, {notWritable(AFS)}),
+        Row("INON.txt on a full device", {}).fullDeviceAt(INON).warns(kWarningLog, {notWritable(INON)}),
         Row("act.txt", {})
             .folderAt(kDir + "act.txt")
-            .warns(kWarnings, {notWritable(kDir + "act.txt")})
+            .warns(kWarningLog, {notWritable(kDir + "act.txt")})
             .keeps({AFS, INON}),
     };
     for (const auto &row : secantRows) badrows::check("afsborder", row, secantProblem, "subfcnsBKP/wrap");
@@ -77,30 +75,25 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
     const Row lockRows[] = {
         Row("the lock point", {})
             .with(lock, "nan 1\n0 0\n")
-            .warns(kWarnings, {notFinite(kDir + "LockMode.txt")})
+            .warns(kWarningLog, {notFinite(lock)})
             .keeps({locked, lockComp}),
         Row("the second lock point", {})
             .with(lock, "0 1\n0.5 inf\n")
-            .warns(kWarnings, {notFinite(kDir + "LockMode.txt")})
+            .warns(kWarningLog, {notFinite(lock)})
             .keeps({locked, lockComp}),
         Row("IP", {})
             .with(IP, "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n")
-            .warns(kWarnings, {notFinite(kDir + "IP.txt")})
+            .warns(kWarningLog, {notFinite(IP)})
             .keeps({locked, lockComp}),
-        Row("FP", {})
-            .with(FP, badFP)
-            .warns(kWarnings, {notFinite(kDir + "FP.txt")})
-            .keeps({locked, lockComp}),
+        Row("FP", {}).with(FP, badFP).warns(kWarningLog, {notFinite(FP)}).keeps({locked, lockComp}),
         Row("stored results are taken as they are", {})
             .with(AFS, "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n")
             .succeeds()
             .keeps({lockComp}),
-        Row("AFSLockcomp.txt", {})
-            .folderAt(lockComp)
-            .warns(kWarnings, {notWritable(kDir + "AFSLockcomp.txt")}),
+        Row("AFSLockcomp.txt", {}).folderAt(lockComp).warns(kWarningLog, {notWritable(lockComp)}),
         Row("AFSLock.txt on a full device", {})
             .fullDeviceAt(locked)
-            .warns(kWarnings, {notWritable(kDir + "AFSLock.txt")}),
+            .warns(kWarningLog, {notWritable(locked)}),
     };
     for (const auto &row : lockRows) badrows::check("afsborder", row, lockProblem, "subfcnsBKP/wrap");
 }

@@ -2,16 +2,19 @@
 // are not finite numbers, and result files or a run log that cannot be
 // written. Each ends with status 1 and a warning, and leaves the results and
 // the timing record of an earlier run as they were.
+#include <cmath>
+#include <string>
+
 #include "afs_models.h"
 #include "bad_input_rows.h"
 
 namespace {
 
+using badrows::logNotCreated;
 using badrows::notFinite;
 using badrows::notWritable;
-
-const char *kLog = "wrap/AFScomputation.log";
-const char *kTim = "wrap/tim.txt";
+using badrows::kTiming;
+using badrows::kWarningLog;
 
 // The small three-component problem, with its start points as the locked
 // points, parameters for short runs and a start block for mode 0.
@@ -26,15 +29,6 @@ void smallProblem(const e2e::WorkFolder &w)
 }
 
 const std::string kMode0 = "3 3 3 3\n";
-// A row 0 of T that no mode but 4, 5 and 8 uses, and a used entry in row 1.
-const std::string kInitTRow0 =
-    "nan nan nan\n1 -0.044191414380984 0.559997921276398\n1 -0.79463328246843 -0.505348110942581\n";
-const std::string kInitTRow1 = "1 0.90280824997289 -0.357357744209953\n1 inf 0.559997921276398\n1 "
-                               "-0.79463328246843 -0.505348110942581\n";
-const std::string kInitTCol0 = "nan 0.90280824997289 -0.357357744209953\n1 -0.044191414380984 "
-                               "0.559997921276398\n1 -0.79463328246843 -0.505348110942581\n";
-const std::string kInitTCol1 = "1 nan -0.357357744209953\n1 -0.044191414380984 0.559997921276398\n1 "
-                               "-0.79463328246843 -0.505348110942581\n";
 // A two-component problem.
 const std::string kTwoComponents = "3 3 2 10 300\n";
 const std::string kTwoL = "1 0\n1 1\n1 0.5\n";
@@ -48,118 +42,124 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
     const std::string NMF = "wrap/InitNMF.txt", AFS = "wrap/AFS.txt", out = "wrap/PunkteOut.txt";
     const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
     const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
-    const std::string cannotCreate = "The run log wrap/AFScomputation.log cannot be created.";
+    const std::string cannotCreate = logNotCreated(kWarningLog);
+    // T of the small problem with a row 0 that no mode but 4, 5 and 8 uses.
+    const auto T = afsmodel::smallModel().T;
+    const std::string initTRow0 = "nan nan nan\n" + e2e::matrixText({T[1], T[2]});
     const Row rows[] = {
         // Sizes: every one bounded before a product is formed (no allocation).
         Row("mode 0, s = INT_MAX", {"0"})
             .with(allg, "12 20 3 2147483647\n")
-            .warns(kLog, {"No start factorisation", "s = 2147483647"})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {"No start factorisation", "s = 2147483647"})
+            .keeps({NMF, kTiming}),
         Row("mode 0, every size INT_MAX", {"0"})
             .with(allg, "2147483647 2147483647 2147483647 2147483647\n")
-            .warns(kLog, {"No start factorisation", "k = 2147483647"})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {"No start factorisation", "k = 2147483647"})
+            .keeps({NMF, kTiming}),
         Row("mode 0, sizes in range whose arrays are too large", {"0"})
             .with(allg, "10000000 10000000 100 100\n")
-            .warns(kLog, {"No start factorisation"})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {"No start factorisation"})
+            .keeps({NMF, kTiming}),
         // Values that are not finite numbers in what the computation uses.
         Row("mode 0, L", {"0"})
             .with(allg, kMode0)
             .with("wrap/L.txt", "1 0 0\n1 nan 0\n1 0 1\n")
-            .warns(kLog, {notFinite("wrap/L.txt")})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/L.txt")})
+            .keeps({NMF, kTiming}),
         Row("mode 0, T0", {"0"})
             .with(allg, kMode0)
             .with("wrap/T0.txt", "0 0\n-inf 0\n0 0\n")
-            .warns(kLog, {notFinite("wrap/T0.txt")})
-            .keeps({NMF, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/T0.txt")})
+            .keeps({NMF, kTiming}),
         Row("mode 1, R", {"1"})
             .with("wrap/R.txt", "1 1 1\n0 nan 0\n0 0 1\n")
-            .warns(kLog, {notFinite("wrap/R.txt")})
-            .keeps({out, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/R.txt")})
+            .keeps({out, kTiming}),
         Row("mode 1, a start entry of T", {"1"})
-            .with(initT, kInitTRow1)
-            .warns(kLog, {notFinite("wrap/InitT.txt")})
-            .keeps({out, kTim}),
+            .with(initT, e2e::withEntry(T, 1, 1, INFINITY))
+            .warns(kWarningLog, {notFinite(initT)})
+            .keeps({out, kTiming}),
         Row("mode 4, a start point", {"4"})
-            .with(initT, kInitTCol1)
-            .warns(kLog, {notFinite("wrap/InitT.txt")})
-            .keeps({AFS, kTim}),
+            .with(initT, e2e::withEntry(T, 0, 1, NAN))
+            .warns(kWarningLog, {notFinite(initT)})
+            .keeps({AFS, kTiming}),
         Row("mode 5, FixPoint1", {"5"})
             .with("wrap/FixPoint1.txt", "nan 0\n")
-            .warns(kLog, {notFinite("wrap/FixPoint1.txt")})
-            .keeps({lock1, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/FixPoint1.txt")})
+            .keeps({lock1, kTiming}),
         Row("mode 8, FixPoint2", {"8"})
             .with("wrap/FixPoint2.txt", "0 inf\n")
-            .warns(kLog, {notFinite("wrap/FixPoint2.txt")})
-            .keeps({lock2, kTim}),
+            .warns(kWarningLog, {notFinite("wrap/FixPoint2.txt")})
+            .keeps({lock2, kTiming}),
         // Values no computation of the mode uses are not checked.
-        Row("mode 1, row 0 of T", {"1"}).with(initT, kInitTRow0).succeeds().keeps({out, kTim}),
-        Row("mode 4, column 0 of T", {"4"}).with(initT, kInitTCol0).succeeds().keeps({AFS, kTim}),
+        Row("mode 1, row 0 of T", {"1"}).with(initT, initTRow0).succeeds().keeps({out, kTiming}),
+        Row("mode 4, column 0 of T", {"4"})
+            .with(initT, e2e::withEntry(T, 0, 0, NAN))
+            .succeeds()
+            .keeps({AFS, kTiming}),
         Row("mode -1, T", {"-1"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", kTwoL)
             .with("wrap/R.txt", kTwoR)
             .with(initT, "nan nan\nnan nan\n")
             .succeeds()
-            .keeps({AFS, kTim}),
+            .keeps({AFS, kTiming}),
         Row("mode 5 with two components computes nothing", {"5"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", "nan nan\nnan nan\nnan nan\n")
             .succeeds()
-            .warns(kLog, {"Nothing is computed"})
-            .keeps({kTim}),
+            .warns(kWarningLog, {"Nothing is computed"})
+            .keeps({kTiming}),
         // Result files that cannot be created or written.
         Row("mode 0, InitNMF.txt", {"0"})
             .with(allg, kMode0)
             .folderAt(NMF)
-            .warns(kLog, {notWritable("wrap/InitNMF.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable(NMF)})
+            .keeps({kTiming}),
         Row("mode 0, a full device", {"0"})
             .with(allg, kMode0)
             .fullDeviceAt(NMF)
-            .warns(kLog, {notWritable("wrap/InitNMF.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable(NMF)})
+            .keeps({kTiming}),
         Row("mode -1, AFS.txt", {"-1"})
             .with(allg, kTwoComponents)
             .with("wrap/L.txt", kTwoL)
             .with("wrap/R.txt", kTwoR)
             .folderAt(AFS)
-            .warns(kLog, {notWritable("wrap/AFS.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable(AFS)})
+            .keeps({kTiming}),
         Row("mode 1, PunkteOut.txt", {"1"})
             .folderAt(out)
-            .warns(kLog, {notWritable("wrap/PunkteOut.txt")})
-            .keeps({"wrap/GewinnOut.txt", kTim}),
+            .warns(kWarningLog, {notWritable(out)})
+            .keeps({"wrap/GewinnOut.txt", kTiming}),
         Row("mode 2, GewinnInn.txt", {"2"})
             .folderAt("wrap/GewinnInn.txt")
-            .warns(kLog, {notWritable("wrap/GewinnInn.txt")})
-            .keeps({"wrap/FunCallsInn.txt", kTim}),
+            .warns(kWarningLog, {notWritable("wrap/GewinnInn.txt")})
+            .keeps({"wrap/FunCallsInn.txt", kTiming}),
         Row("mode 3, AFS.txt on a full device", {"3"})
             .fullDeviceAt(AFS)
-            .warns(kLog, {notWritable("wrap/AFS.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable(AFS)})
+            .keeps({kTiming}),
         Row("mode 4, AFScor2.txt", {"4"})
             .folderAt("wrap/AFScor2.txt")
-            .warns(kLog, {notWritable("wrap/AFScor2.txt")})
-            .keeps({AFS, kTim}),
-        Row("mode 4, tim.txt", {"4"}).folderAt(kTim).warns(kLog, {notWritable("wrap/tim.txt")}),
+            .warns(kWarningLog, {notWritable("wrap/AFScor2.txt")})
+            .keeps({AFS, kTiming}),
+        Row("mode 4, tim.txt", {"4"}).folderAt(kTiming).warns(kWarningLog, {notWritable(kTiming)}),
         Row("mode 5, AFSEcor1.txt", {"5"})
             .folderAt("wrap/AFSEcor1.txt")
-            .warns(kLog, {notWritable("wrap/AFSEcor1.txt")})
-            .keeps({lock1, kTim}),
+            .warns(kWarningLog, {notWritable("wrap/AFSEcor1.txt")})
+            .keeps({lock1, kTiming}),
         Row("mode 5, AFSLock1.txt", {"5"})
             .folderAt(lock1)
-            .warns(kLog, {notWritable("wrap/AFSLock1.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable(lock1)})
+            .keeps({kTiming}),
         Row("mode 8, AFSLock2.txt", {"8"})
             .folderAt(lock2)
-            .warns(kLog, {notWritable("wrap/AFSLock2.txt")})
-            .keeps({kTim}),
+            .warns(kWarningLog, {notWritable(lock2)})
+            .keeps({kTiming}),
         // A run log that cannot be created: said on standard error.
-        Row("mode 1, run log", {"1"}).folderAt(kLog).warns("", {cannotCreate}).keeps({out, kTim}),
-        Row("mode 8, run log", {"8"}).folderAt(kLog).warns("", {cannotCreate}).keeps({lock2, kTim}),
+        Row("mode 1, run log", {"1"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({out, kTiming}),
+        Row("mode 8, run log", {"8"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({lock2, kTiming}),
     };
     for (const auto &row : rows) badrows::check("afscompute", row, smallProblem);
 }

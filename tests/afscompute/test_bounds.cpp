@@ -484,8 +484,8 @@ TEST(Mode3, StarOfDavidRegionsGiveThreePieces)
     EXPECT_EQ(log.find("%\n% begin computation outer bounds.\n%  edges"), 0u);
     EXPECT_NE(log.find("% Outer-bounds: done.\n%\n% begin computation inner bounds.\n"), std::string::npos);
     EXPECT_NE(log.find("% Inner-bounds: done.\n"), std::string::npos);
-    EXPECT_FALSE(m.in.folder().exists("wrap/GewinnOut.txt"));
-    EXPECT_FALSE(m.in.folder().exists("wrap/FunCallsInn.txt"));
+    EXPECT_FALSE(m.in.exists("wrap/GewinnOut.txt"));
+    EXPECT_FALSE(m.in.exists("wrap/FunCallsInn.txt"));
 }
 
 TEST(Mode3, InnerRegionInsideTheOuterBoundGivesTheRing)

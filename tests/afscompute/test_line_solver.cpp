@@ -55,7 +55,7 @@ lineOutcome runComponent(const afstest::modelProblem &m, int c)
         o.ends[e][1] = V[e][1];
         for (int q = 0; q < 4; ++q) o.unknowns[e][q] = U[e + 1][q];
     }
-    o.log = in.folder().read("wrap/AFScomputation.log");
+    o.log = in.read("wrap/AFScomputation.log");
     clearMatrix(V, 4);
     clearMatrix(U, 4);
     std::free(t);

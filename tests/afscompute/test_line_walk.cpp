@@ -102,7 +102,7 @@ lineResult runLine(double lo, double hi, double boundprec, bool stay = false)
         r.v[i][1] = V[i][1];
         for (int j = 0; j < 4; ++j) r.u[i][j] = U[i][j];
     }
-    r.log = in.folder().read("wrap/AFScomputation.log");
+    r.log = in.read("wrap/AFScomputation.log");
     clearMatrix(V, 4);
     clearMatrix(U, 4);
     std::free(start);

@@ -35,8 +35,8 @@ twoRun runTwo(const twoProblem &p, double boundprec, int maxfuncalls, double fun
     twoRun r;
     r.result = CompAFS4Two(k, n, L, R, neg, neg, funcprec, boundprec, maxfuncalls, &f, &b);
     r.funcalls = f;
-    r.file = in.folder().read("wrap/AFS.txt");
-    r.log = in.folder().read("wrap/AFScomputation.log");
+    r.file = in.read("wrap/AFS.txt");
+    r.log = in.read("wrap/AFScomputation.log");
     clearMatrix(L, k);
     clearMatrix(R, 2);
     return r;

@@ -12,28 +12,23 @@
 
 namespace {
 
+using badrows::logNotCreated;
 using badrows::notFinite;
 using badrows::notWritable;
+using badrows::kTiming;
+using badrows::kWarningLog;
 
-const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/RAYcomputation.log";
 const char *kResult = "wrap/AFS.txt";
 const char *kFriends = "wrap/friends.txt";
-const char *kTim = "wrap/tim.txt";
 
 void rayProblem(const e2e::WorkFolder &w)
 {
     const model::Problem mp;
     w.write("wrap/allg.txt", "12 16 4\n10 1000 1e-10 0.01 -1e-12 -1e-12 0.8 0\n");
-    w.write("wrap/L.txt", model::Problem::text(mp.L));
-    w.write("wrap/R.txt", model::Problem::text(mp.R));
-    w.write("wrap/InitT.txt", model::Problem::text(mp.T));
-}
-
-std::string withValue(model::Mat M, std::size_t row, std::size_t col, double v)
-{
-    M[row][col] = v;
-    return model::Problem::text(M);
+    w.write("wrap/L.txt", e2e::matrixText(mp.L));
+    w.write("wrap/R.txt", e2e::matrixText(mp.R));
+    w.write("wrap/InitT.txt", e2e::matrixText(mp.T));
 }
 
 }  // namespace
@@ -44,28 +39,25 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
     const model::Problem mp;
     const Row rows[] = {
         Row("L", {"1"})
-            .with("wrap/L.txt", withValue(mp.L, 5, 1, NAN))
-            .warns(kWarnings, {notFinite("wrap/L.txt")})
-            .keeps({kResult, kTim})
+            .with("wrap/L.txt", e2e::withEntry(mp.L, 5, 1, NAN))
+            .warns(kWarningLog, {notFinite("wrap/L.txt")})
+            .keeps({kResult, kTiming})
             .leavesNo({kLog}),
         Row("R", {"1"})
-            .with("wrap/R.txt", withValue(mp.R, 3, 15, -INFINITY))
-            .warns(kWarnings, {notFinite("wrap/R.txt")})
-            .keeps({kResult, kTim})
+            .with("wrap/R.txt", e2e::withEntry(mp.R, 3, 15, -INFINITY))
+            .warns(kWarningLog, {notFinite("wrap/R.txt")})
+            .keeps({kResult, kTiming})
             .leavesNo({kLog}),
         Row("AFS.txt", {"1"})
             .folderAt(kResult)
-            .warns(kWarnings, {notWritable(kResult)})
-            .keeps({kFriends, kTim}),
+            .warns(kWarningLog, {notWritable(kResult)})
+            .keeps({kFriends, kTiming}),
         Row("friends.txt on a full device", {"1"})
             .fullDeviceAt(kFriends)
-            .warns(kWarnings, {notWritable(kFriends)})
-            .keeps({kTim}),
-        Row("tim.txt", {"1"}).folderAt(kTim).warns(kWarnings, {notWritable(kTim)}),
-        Row("run log", {"1"})
-            .folderAt(kLog)
-            .warns("", {"The run log wrap/RAYcomputation.log cannot be created."})
-            .keeps({kResult, kTim}),
+            .warns(kWarningLog, {notWritable(kFriends)})
+            .keeps({kTiming}),
+        Row("tim.txt", {"1"}).folderAt(kTiming).warns(kWarningLog, {notWritable(kTiming)}),
+        Row("run log", {"1"}).folderAt(kLog).warns("", {logNotCreated(kLog)}).keeps({kResult, kTiming}),
     };
     for (const auto &row : rows) badrows::check("afsray", row, rayProblem);
 }

@@ -48,9 +48,9 @@ struct ModelFolder {
     explicit ModelFolder(const std::string &allg)
     {
         w.write("wrap/allg.txt", allg);
-        w.write("wrap/L.txt", model::Problem::text(mp.L));
-        w.write("wrap/R.txt", model::Problem::text(mp.R));
-        w.write("wrap/InitT.txt", model::Problem::text(mp.T));
+        w.write("wrap/L.txt", e2e::matrixText(mp.L));
+        w.write("wrap/R.txt", e2e::matrixText(mp.R));
+        w.write("wrap/InitT.txt", e2e::matrixText(mp.T));
     }
 };
 

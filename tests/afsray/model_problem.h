@@ -162,20 +162,6 @@ struct Problem {
         ur[J + 1] = epsA;
         ur[J + 4] = fprec;
     }
-
-    static std::string text(const Mat &M)
-    {
-        std::string s;
-        char buf[64];
-        for (const auto &row : M) {
-            for (size_t j = 0; j < row.size(); ++j) {
-                std::snprintf(buf, sizeof buf, "%s%.17g", j ? " " : "", row[j]);
-                s += buf;
-            }
-            s += "\n";
-        }
-        return s;
-    }
 };
 
 // Row-pointer view of a Mat (valid while the Mat lives).

@@ -13,10 +13,11 @@ using namespace slicetest;
 
 namespace {
 
+using badrows::logNotCreated;
 using badrows::notFinite;
 using badrows::notWritable;
+using badrows::kWarningLog;
 
-const char *kWarnings = "wrap/AFScomputation.log";
 const char *kLog = "wrap/Slicecomputation.log";
 const char *kTim = "wrap/timPLA.txt";
 const char *kResult = "wrap/AFSslice.txt";
@@ -39,56 +40,49 @@ void sliceProblem(const e2e::WorkFolder &w)
     w.write("wrap/T0inn.txt", "0 0 0\n");
 }
 
-std::string withNan(const Mat &M, std::size_t row, std::size_t col)
-{
-    Mat c = M;
-    c[row][col] = NAN;
-    return text(c);
-}
-
 }  // namespace
 
 TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
 {
     using badrows::Row;
     const Model m = makeModel();
-    const std::string cannotCreate = "The run log wrap/Slicecomputation.log cannot be created.";
+    const std::string cannotCreate = logNotCreated(kLog);
     const Row rows[] = {
         // Values that are not finite numbers in what the mode uses; the run
         // log is not created.
         Row("L", {"4"})
-            .with("wrap/L.txt", withNan(m.L, 3, 2))
-            .warns(kWarnings, {notFinite("wrap/L.txt")})
+            .with("wrap/L.txt", e2e::withEntry(m.L, 3, 2, NAN))
+            .warns(kWarningLog, {notFinite("wrap/L.txt")})
             .keeps({kResult, kTim})
             .leavesNo({kLog}),
         Row("R", {"4"})
-            .with("wrap/R.txt", withNan(m.R, 1, 7))
-            .warns(kWarnings, {notFinite("wrap/R.txt")})
+            .with("wrap/R.txt", e2e::withEntry(m.R, 1, 7, NAN))
+            .warns(kWarningLog, {notFinite("wrap/R.txt")})
             .keeps({kResult, kTim})
             .leavesNo({kLog}),
         Row("the plane", {"4"})
             .with("wrap/PLA.txt", "0.2 0.3 inf 0\n")
-            .warns(kWarnings, {notFinite("wrap/PLA.txt")})
+            .warns(kWarningLog, {notFinite("wrap/PLA.txt")})
             .keeps({kResult, kTim})
             .leavesNo({kLog}),
         Row("T0out, mode 1", {"1"})
             .with("wrap/T0out.txt", "nan 0 0\n")
-            .warns(kWarnings, {notFinite("wrap/T0out.txt")})
+            .warns(kWarningLog, {notFinite("wrap/T0out.txt")})
             .keeps({kOuter, kTim})
             .leavesNo({kLog}),
         Row("T0inn, mode 4", {"4"})
             .with("wrap/T0inn.txt", "0 -inf 0\n")
-            .warns(kWarnings, {notFinite("wrap/T0inn.txt")})
+            .warns(kWarningLog, {notFinite("wrap/T0inn.txt")})
             .keeps({kResult, kTim})
             .leavesNo({kLog}),
         Row("T0inn, mode 3", {"3"})
             .with("wrap/T0inn.txt", "nan 0 0\n")
-            .warns(kWarnings, {notFinite("wrap/T0inn.txt")})
+            .warns(kWarningLog, {notFinite("wrap/T0inn.txt")})
             .keeps({kResult, kOuter, kTim})
             .leavesNo({kLog}),
         Row("a start unknown of InitTPLA", {"4"})
-            .with("wrap/InitTPLA.txt", withNan(m.T, 2, 3))
-            .warns(kWarnings, {notFinite("wrap/InitTPLA.txt")})
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 2, 3, NAN))
+            .warns(kWarningLog, {notFinite("wrap/InitTPLA.txt")})
             .keeps({kResult, kTim}),
         // Values no computation of the mode uses are not checked.
         Row("T0inn, mode 1", {"1"}).with("wrap/T0inn.txt", "nan nan nan\n").succeeds().keeps({kOuter, kTim}),
@@ -98,23 +92,23 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
             .succeeds()
             .keeps({kOuter, kTim}),
         Row("row 0 of InitTPLA", {"4"})
-            .with("wrap/InitTPLA.txt", withNan(m.T, 0, 2))
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 0, 2, NAN))
             .succeeds()
             .keeps({kResult, kTim}),
         // Result files that cannot be created or written.
         Row("mode 1, PunkteOut.txt", {"1"})
             .folderAt(kOuter)
-            .warns(kWarnings, {notWritable("wrap/PunkteOut.txt")})
+            .warns(kWarningLog, {notWritable(kOuter)})
             .keeps({kTim}),
         Row("mode 3, PunkteInn.txt on a full device", {"3"})
             .fullDeviceAt("wrap/PunkteInn.txt")
-            .warns(kWarnings, {notWritable("wrap/PunkteInn.txt")})
+            .warns(kWarningLog, {notWritable("wrap/PunkteInn.txt")})
             .keeps({kResult, kTim}),
         Row("mode 4, AFSslice.txt", {"4"})
             .folderAt(kResult)
-            .warns(kWarnings, {notWritable("wrap/AFSslice.txt")})
+            .warns(kWarningLog, {notWritable(kResult)})
             .keeps({kTim}),
-        Row("mode 4, timPLA.txt", {"4"}).folderAt(kTim).warns(kWarnings, {notWritable("wrap/timPLA.txt")}),
+        Row("mode 4, timPLA.txt", {"4"}).folderAt(kTim).warns(kWarningLog, {notWritable(kTim)}),
         // A run log that cannot be created: said on standard error, also
         // when the run is refused for its parameters.
         Row("run log", {"4"}).folderAt(kLog).warns("", {cannotCreate}).keeps({kResult, kTim}),

@@ -94,7 +94,7 @@ TEST_F(InnerRun, TriangleIsRotatedToItsMostNegativeVertexAndReversed)
               "1.300000000000000e+01\n"
               "2.000000000000000e+01 2.100000000000000e+01 2.200000000000000e+01 "
               "2.300000000000000e+01\n",
-              here.folder().read("wrap/AFScor2.txt"));
+              here.read("wrap/AFScor2.txt"));
 }
 
 TEST_F(InnerRun, NoIntersectionFlagAndFailedStart)
@@ -107,8 +107,8 @@ TEST_F(InnerRun, NoIntersectionFlagAndFailedStart)
     startInfo = 0;
     EXPECT_EQ(0, run());
     EXPECT_EQ(0, flag);
-    EXPECT_EQ("", here.folder().read("wrap/AFScor2.txt"));
-    const auto log = here.folder().lines("wrap/Slicecomputation.log");
+    EXPECT_EQ("", here.read("wrap/AFScor2.txt"));
+    const auto log = here.lines("wrap/Slicecomputation.log");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ("%% Warning: Startvector is not valid. Computation canceled. Info-value: 0.", log.back());
 }
@@ -212,10 +212,10 @@ TEST(SliceSegments, PointCountsAndWalksOverVertexZero)
     std::string expect = "1 -2 2\n123 45 8\n6 0 0\n9 0 0\n5 0 0\n";
     for (double x : {300, 203, 204, 301, 102, 103, 104, 105, 300}) expect += row(x);
     for (double x : {302, 303, 100, 101, 302}) expect += row(x);
-    EXPECT_EQ(expect, here.folder().read("wrap/AFSslice.txt"));
+    EXPECT_EQ(expect, here.read("wrap/AFSslice.txt"));
 
     afsslice::PRINTNSEG(nOut, nInn, ie, oe, cross, outer, inner, 1, 2, 1, 1, 0);
-    EXPECT_EQ("1 1 0\n1 2 8\n6 0 0\n", here.folder().read("wrap/AFSslice.txt"));
+    EXPECT_EQ("1 1 0\n1 2 8\n6 0 0\n", here.read("wrap/AFSslice.txt"));
     clearMatrix(outer, nOut + 1);
     clearMatrix(inner, nInn + 1);
     clearMatrix(cross, 4);
@@ -230,7 +230,7 @@ TEST(SliceResult, FourCrossingsGiveTwoSegmentsAndTheWarning)
     Poly outer(kSquare, kCfg, kPlane);
     Poly inner({{-1, 1}, {5, 1}, {5, 3}, {-1, 3}}, kCfg, kPlane);
     EXPECT_EQ(4, afsslice::SLICE_RESULT(outer.free, outer.space, 4, inner.free, inner.space, 4, 10, 20, 1));
-    const auto log = here.folder().lines("wrap/Slicecomputation.log");
+    const auto log = here.lines("wrap/Slicecomputation.log");
     ASSERT_EQ(2u, log.size());
     EXPECT_EQ("%% Warning: The number of intersection points (4) is less than 6:", log[0]);
     // "%%" and four groups "   (%f, %f, %f)" on one line.
@@ -248,7 +248,7 @@ TEST(SliceResult, FourCrossingsGiveTwoSegmentsAndTheWarning)
 
     // Inner edge 0 crosses outer edges 1 (x = 4) and 3 (x = 0), inner edge 2
     // the same two again.
-    const std::string text = here.folder().read("wrap/AFSslice.txt");
+    const std::string text = here.read("wrap/AFSslice.txt");
     std::string expect = "1 1 2\n10 20 4\n4 0 0\n";
     // Pair 0 on inner edge 0: (0, 1) nearer to (-1, 1), outer edges (3, 1):
     // L = 3 - 1 + 0 + 3 = 5. Pair 1: inner edge 2 from (5, 3): (4, 3) on outer
@@ -267,7 +267,7 @@ TEST(SliceResult, AnOddNumberOfCrossingsGivesTheCodeMinus3Record)
     Poly outer(kSquare, kCfg, kPlane);
     Poly inner({{2, 2}, {6, 2}, {6, 6}}, kCfg, kPlane);
     EXPECT_EQ(1, afsslice::SLICE_RESULT(outer.free, outer.space, 4, inner.free, inner.space, 3, 7, 8, -2));
-    const auto lines = here.folder().lines("wrap/AFSslice.txt");
+    const auto lines = here.lines("wrap/AFSslice.txt");
     ASSERT_EQ(5u + 5 + 4, lines.size());
     EXPECT_EQ("1 -2", lines[0]);
     EXPECT_EQ("-3 0", lines[1]);

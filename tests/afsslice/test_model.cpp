@@ -92,7 +92,7 @@ TEST_F(ModelRun, LineTestWalksToTwoCertifiedEnds)
     EXPECT_GT(along, 0.0);
     EXPECT_LT(along, 1.0);
     // Its entries went to the shared log.
-    const auto log = here.folder().read("wrap/AFScomputation.log");
+    const auto log = here.read("wrap/AFScomputation.log");
     EXPECT_NE(std::string::npos, log.find("% line of feasible solutions is detected\n"));
 }
 

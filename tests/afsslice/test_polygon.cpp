@@ -97,7 +97,7 @@ struct Polygon : ::testing::Test {
         return diskOps().StartPoints(0, 0, poly.vertices, boundprec, t.data(), &N, &u, ui.data(), ur.data(),
                                      start, &funcalls, poly.unknowns, &bisections, lineFlag, diskOps());
     }
-    std::vector<std::string> logLines() const { return here.folder().lines("wrap/Slicecomputation.log"); }
+    std::vector<std::string> logLines() const { return here.lines("wrap/Slicecomputation.log"); }
 };
 
 double signedArea(Matrix P, int count)

@@ -8,7 +8,9 @@
 namespace {
 
 using badrows::kResults;
-using badrows::kRunLog;
+using badrows::kWarningLog;
+using badrows::notFinite;
+using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
@@ -25,40 +27,34 @@ TEST(BaselinefitBadInput, RefusedWithAWarningAndNoFreshResult)
     const Row rows[] = {
         Row("k beyond the limit", {"1"})
             .with("wrap/allg.txt", "2147483647 3 2")
-            .warns(kRunLog, {"spectra", "k = 2147483647", "too large"}),
+            .warns(kWarningLog, {"spectra", "k = 2147483647", "too large"}),
         Row("n beyond the limit", {"1"})
             .with("wrap/allg.txt", "2 2147483647 2")
-            .warns(kRunLog, {"channels", "n = 2147483647", "too large"}),
+            .warns(kWarningLog, {"channels", "n = 2147483647", "too large"}),
         Row("nb beyond the limit", {"5"})
             .with("wrap/allg.txt", "2 3 2147483647")
-            .warns(kRunLog, {"baseline columns", "nb = 2147483647", "too large"}),
+            .warns(kWarningLog, {"baseline columns", "nb = 2147483647", "too large"}),
         Row("data matrix too large", {"1"})
             .with("wrap/allg.txt", "100000 100000 2")
-            .warns(kRunLog, {"k = 100000", "n = 100000", "too large"}),
+            .warns(kWarningLog, {"k = 100000", "n = 100000", "too large"}),
         Row("baseline values too many", {"1"})
             .with("wrap/allg.txt", "100000 3 10000000")
-            .warns(kRunLog, {"nb = 10000000", "too large"}),
+            .warns(kWarningLog, {"nb = 10000000", "too large"}),
 
-        Row("D", {"1"})
-            .with("wrap/D.txt", "1 2 3\n4 nan 6\n")
-            .warns(kRunLog, {"wrap/D.txt", "not a finite number"}),
-        Row("x inside", {"2"})
-            .with("wrap/x.txt", "0 inf 2\n")
-            .warns(kRunLog, {"wrap/x.txt", "not a finite number"}),
+        Row("D", {"1"}).with("wrap/D.txt", "1 2 3\n4 nan 6\n").warns(kWarningLog, {notFinite("wrap/D.txt")}),
+        Row("x inside", {"2"}).with("wrap/x.txt", "0 inf 2\n").warns(kWarningLog, {notFinite("wrap/x.txt")}),
         Row("x at a baseline column", {"6"})
             .with("wrap/x.txt", "nan 1 2\n")
-            .warns(kRunLog, {"wrap/x.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/x.txt")}),
         Row("log cannot be written either", {"1"})
             .without("wrap/D.txt")
-            .folderAt(kRunLog)
+            .folderAt(kWarningLog)
             .warns("", {"There is no file: wrap/D.txt"}),
 
-        Row("result file", {"5"})
-            .folderAt(kResults)
-            .warns(kRunLog, {"wrap/results.txt", "cannot be written"}),
+        Row("result file", {"5"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("timing record", {"0"})
             .folderAt(kTiming)
-            .warns(kRunLog, {"wrap/tim.txt", "cannot be written"})
+            .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
         // the constant baseline does not use the abscissae

@@ -8,7 +8,9 @@
 namespace {
 
 using badrows::kResults;
-using badrows::kRunLog;
+using badrows::kWarningLog;
+using badrows::notFinite;
+using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
@@ -33,25 +35,25 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
         // sizes, refused before anything is allocated
         Row("k beyond the limit", mode2)
             .with("wrap/allg.txt", "2147483647 3 2 6 0 3 1 0 0 0 0")
-            .warns(kRunLog, {"spectra", "k = 2147483647", "too large"}),
+            .warns(kWarningLog, {"spectra", "k = 2147483647", "too large"}),
         Row("n beyond the limit", mode2)
             .with("wrap/allg.txt", "1 2147483647 2 6 0 3 1 0 0 0 0")
-            .warns(kRunLog, {"channels", "n = 2147483647", "too large"}),
+            .warns(kWarningLog, {"channels", "n = 2147483647", "too large"}),
         Row("s beyond the limit", mode2)
             .with("wrap/allg.txt", "1 3 2147483647 6 0 3 1 0 0 0 0")
-            .warns(kRunLog, {"components", "s = 2147483647", "too large"}),
+            .warns(kWarningLog, {"components", "s = 2147483647", "too large"}),
         Row("nA beyond the limit", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 2147483647 0 0")
-            .warns(kRunLog, {"known spectra", "nA = 2147483647", "too large"}),
+            .warns(kWarningLog, {"known spectra", "nA = 2147483647", "too large"}),
         Row("s - 1 + fl would wrap", mode2)
             .with("wrap/allg.txt", "1 3 -2147483648 6 0 3 1 0 0 0 0")
-            .warns(kRunLog, {"No unknowns", "s = -2147483648"}),
+            .warns(kWarningLog, {"No unknowns", "s = -2147483648"}),
         Row("parameter vector of L and R too long", mode2)
             .with("wrap/allg.txt", "10000000 10000000 100 6 0 3 1 0 0 0 0")
-            .warns(kRunLog, {"parameter vector", "too large"}),
+            .warns(kWarningLog, {"parameter vector", "too large"}),
         Row("parameter vector of A too long", mode2)
             .with("wrap/allg.txt", "1 10000000 2 6 0 3 1 0 10000000 0 0")
-            .warns(kRunLog, {"parameter vector", "nA = 10000000"}),
+            .warns(kWarningLog, {"parameter vector", "nA = 10000000"}),
         // 100 components on 10^4 channels with 300 known spectra: about
         // 4 * 10^6 residuals, a solver array of 4 * 10^8 entries
         Row("solver array too long", mode2)
@@ -59,75 +61,71 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/W.txt", "1 1 1 1 -1 1")
             .with("wrap/R.txt", "1")
             .with("wrap/A.txt", "")
-            .warns(kRunLog, {"solver array", "too large"}),
+            .warns(kWarningLog, {"solver array", "too large"}),
         Row("no components with t = x", mode2)
             .with("wrap/allg.txt", "1 3 0 6 0 3 1 1 0 0 0")
-            .warns(kRunLog, {"No components", "s = 0"}),
+            .warns(kWarningLog, {"No components", "s = 0"}),
 
         // values that are not numbers
-        Row("R", mode2)
-            .with("wrap/R.txt", "1 0 nan\n1 1 0\n")
-            .warns(kRunLog, {"wrap/R.txt", "not a finite number"}),
+        Row("R", mode2).with("wrap/R.txt", "1 0 nan\n1 1 0\n").warns(kWarningLog, {notFinite("wrap/R.txt")}),
         Row("W", mode2)
             .with("wrap/W.txt", "-1 -1 -1 -1 inf -1\n")
-            .warns(kRunLog, {"wrap/W.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/W.txt")}),
         Row("S with the rank-one term", mode2)
             .with("wrap/W.txt", "-1 1 -1 -1 1 -1\n")
             .with("wrap/S.txt", "nan 1\n")
-            .warns(kRunLog, {"wrap/S.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/S.txt")}),
         Row("given spectrum", mode2)
             .with("wrap/givena.txt", "1 inf 1\n")
-            .warns(kRunLog, {"wrap/givena.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/givena.txt")}),
         Row("known spectra with the overlap term", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 1 0 0")
             .with("wrap/W.txt", "-1 -1 -1 -1 1 1\n")
             .with("wrap/A.txt", "0 nan 0\n")
-            .warns(kRunLog, {"wrap/A.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/A.txt")}),
         Row("start", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
             .with("wrap/W.txt", kNormOnly)
             .with("wrap/t0.txt", "nan")
-            .warns(kRunLog, {"wrap/t0.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/t0.txt")}),
         Row("lower bound", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 nan")
             .with("wrap/W.txt", "1 -1 -1 -1 1 -1\n")
-            .warns(kRunLog, {"lower bound", "d = nan"}),
+            .warns(kWarningLog, {"lower bound", "d = nan"}),
         Row("log cannot be written either", mode2)
             .with("wrap/R.txt", "nan")
-            .folderAt(kRunLog)
-            .warns("", {"wrap/R.txt", "not a finite number"}),
+            .folderAt(kWarningLog)
+            .warns("", {notFinite("wrap/R.txt")}),
 
         // the likeness term without a spectrum to scale to
         Row("likeness term without given spectrum", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
-            .warns(kRunLog, {"likeness term", "given = 0"}),
+            .warns(kWarningLog, {"likeness term", "given = 0"}),
         Row("likeness term of weight 0 without given spectrum", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 0 0 0 0 0")
             .with("wrap/W.txt", "-1 -1 -1 -1 0 -1\n")
-            .warns(kRunLog, {"likeness term", "given = 0"}),
+            .warns(kWarningLog, {"likeness term", "given = 0"}),
         Row("given spectrum zero", mode2)
             .with("wrap/givena.txt", "0 0 0\n")
-            .warns(kRunLog, {"given spectrum", "zero"}),
+            .warns(kWarningLog, {"given spectrum", "zero"}),
         Row("given spectrum empty", mode2)
             .with("wrap/givena.txt", "")
-            .warns(kRunLog, {"given spectrum", "zero"}),
+            .warns(kWarningLog, {"given spectrum", "zero"}),
         Row("given range zero", mode2)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 1 0")
             .with("wrap/givena.txt", "2 3\n0 0\n")
-            .warns(kRunLog, {"given spectrum", "zero"}),
+            .warns(kWarningLog, {"given spectrum", "zero"}),
         // every row of R is zero on the window 1 .. 2
         Row("spectrum zero on the window", mode2)
             .with("wrap/allg.txt", "1 3 2 6 1 3 1 0 0 0 0")
             .with("wrap/R.txt", "1 0 0\n1 0 0\n")
-            .warns(kRunLog, {"vanishes", "window 1 .. 2", "wrap/R.txt"}),
+            .warns(kWarningLog, {"vanishes", "window 1 .. 2", "wrap/R.txt"}),
 
         // files that cannot be written
-        Row("result file", mode2)
-            .folderAt(kResults)
-            .warns(kRunLog, {"wrap/results.txt", "cannot be written"}),
+        Row("result file", mode2).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("timing record", mode2)
             .folderAt(kTiming)
-            .warns(kRunLog, {"wrap/tim.txt", "cannot be written"})
+            .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
         // the fit itself ends in values that are not numbers: t = x starts
@@ -136,7 +134,7 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/allg.txt", "1 3 2 6 0 3 0 1 0 0 0")
             .with("wrap/W.txt", kNormOnly)
             .with("wrap/t0.txt", "0 0")
-            .warns(kRunLog, {"not a finite number", "wrap/results.txt is not written"}),
+            .warns(kWarningLog, {"not a finite number", "wrap/results.txt is not written"}),
 
         // values the run does not use are not checked
         Row("L is not used", mode2).with("wrap/L.txt", "nan 1\n").succeeds(),

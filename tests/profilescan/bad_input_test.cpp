@@ -8,7 +8,9 @@
 namespace {
 
 using badrows::kResults;
-using badrows::kRunLog;
+using badrows::kWarningLog;
+using badrows::notFinite;
+using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
@@ -32,36 +34,34 @@ TEST(ProfilescanBadInput, RefusedWithAWarningAndNoFreshResult)
     const Row rows[] = {
         Row("size beyond the limit", {"2"})
             .with("wrap/allg.txt", "1 2147483647 2 6 0 2 0 0 0 0 0")
-            .warns(kRunLog, {"channels", "n = 2147483647", "too large"}),
+            .warns(kWarningLog, {"channels", "n = 2147483647", "too large"}),
         // the window width enters the residual count before any fit
         Row("sliding window end huge", {"4"})
             .with("wrap/allg.txt", "1 4 2 6 0 2147483647 0 0 0 0 0")
-            .warns(kRunLog, {"solver array", "too large"}),
+            .warns(kWarningLog, {"solver array", "too large"}),
         // windows 0 .. 1 and 1 .. 2 are fitted; R is zero on the second
         Row("sliding window on a silent stretch", {"4"})
             .with("wrap/R.txt", "1 0 0 1\n1 0 0 1\n")
-            .warns(kRunLog, {"vanishes", "window 1 .. 2"}),
+            .warns(kWarningLog, {"vanishes", "window 1 .. 2"}),
         Row("start of the sweep", {"5"})
             .with("wrap/t0.txt", "inf")
-            .warns(kRunLog, {"wrap/t0.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/t0.txt")}),
         Row("start beyond the grid's unknowns", {"6"})
             .with(kThreeUnknowns)
             .with("wrap/t0.txt", "0.1 0.1 nan")
-            .warns(kRunLog, {"wrap/t0.txt", "not a finite number"}),
+            .warns(kWarningLog, {notFinite("wrap/t0.txt")}),
         // t = x starts at 0, where the spectrum cannot be scaled: the first
         // fit ends in no number, and the part of the scan written goes
         Row("scan fit ends in no number", {"4"})
             .with("wrap/allg.txt", "1 4 2 6 0 2 0 1 0 0 0")
             .with("wrap/W.txt", "1 -1 1 -1 -1 -1")
             .with("wrap/t0.txt", "0 0")
-            .warns(kRunLog, {"not a finite number", "wrap/results.txt is not written"})
+            .warns(kWarningLog, {"not a finite number", "wrap/results.txt is not written"})
             .removes(kResults),
-        Row("scan result file", {"4"})
-            .folderAt(kResults)
-            .warns(kRunLog, {"wrap/results.txt", "cannot be written"}),
+        Row("scan result file", {"4"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("scan timing record", {"5"})
             .folderAt(kTiming)
-            .warns(kRunLog, {"wrap/tim.txt", "cannot be written"})
+            .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
         // what a scan does not use is not checked

@@ -34,6 +34,12 @@ inline std::string notWritable(const std::string &file)
     return "% Warning: The file " + file + " cannot be written.\n";
 }
 
+// What a program says on standard error when its run log cannot be created.
+inline std::string logNotCreated(const std::string &path)
+{
+    return "Problem: The run log " + path + " cannot be created.\n";
+}
+
 // What a failing run leaves of a file of an earlier run. A run that goes
 // through writes every one of them anew.
 enum class Left { AsBefore, Removed, Rewritten };
@@ -125,13 +131,15 @@ struct EarlierRun {
     Files results;
 };
 
-// The run log, result file and timing record of profilefit, profilescan and
-// baselinefit, and what an earlier run left in them.
-constexpr const char *kRunLog = "wrap/AFScomputation.log";
+// The warning log every program writes its refusals to.
+constexpr const char *kWarningLog = "wrap/AFScomputation.log";
+// The result file and timing record of profilefit, profilescan and
+// baselinefit (the timing record also of afscompute and afsray), and what an
+// earlier run left in the log and in them.
 constexpr const char *kResults = "wrap/results.txt";
 constexpr const char *kTiming = "wrap/tim.txt";
 inline const EarlierRun kEarlierFit = {
-    kRunLog, "% earlier run\n", {{kResults, "earlier result\n"}, {kTiming, "1\n0.5\n"}}};
+    kWarningLog, "% earlier run\n", {{kResults, "earlier result\n"}, {kTiming, "1\n0.5\n"}}};
 
 inline std::function<void(const e2e::WorkFolder &)> writes(Files files)
 {
@@ -147,6 +155,13 @@ inline bool contains(const std::vector<std::string> &list, const std::string &s)
     for (const auto &x : list)
         if (x == s) return true;
     return false;
+}
+
+// Whether word stands in text; a word that ends a line must be a whole line.
+inline bool standsIn(const std::string &text, const std::string &word)
+{
+    if (word.empty() || word.back() != '\n') return text.find(word) != std::string::npos;
+    return text.rfind(word, 0) == 0 || text.find("\n" + word) != std::string::npos;
 }
 
 inline void run(const char *program, const Row &row, const std::function<void(const e2e::WorkFolder &)> &base,
@@ -206,14 +221,13 @@ inline void run(const char *program, const Row &row, const std::function<void(co
         if (lines.size() == 2) {
             EXPECT_EQ(lines[0] + "\n", earlier->logLine);
             EXPECT_EQ(lines[1].rfind("% Warning: ", 0), 0u) << lines[1];
-            if (row.log == earlier->log) text = lines[1];  // the key words stand in that line
+            if (row.log == earlier->log) text = lines[1] + "\n";  // the key words stand in that line
         }
     }
     if (row.status != 0 && !row.log.empty()) {
         EXPECT_NE(text.find("% Warning: "), std::string::npos) << text;
     }
-    for (const auto &word : row.words)
-        EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
+    for (const auto &word : row.words) EXPECT_TRUE(standsIn(text, word)) << word << " in:\n" << text;
     for (const auto &[f, left] : kept) {
         const std::string old = earlierContent(f);
         if (row.status != 0 && left == Left::AsBefore) {

@@ -160,10 +160,6 @@ class InFolder : public WorkFolder {
 public:
     explicit InFolder(const std::string &sub = "wrap") : WorkFolder(sub), enter_(root()) {}
 
-    // The folder itself, for callers that hand it on.
-    WorkFolder &folder() { return *this; }
-    const WorkFolder &folder() const { return *this; }
-
 private:
     // Changes into a folder and back on destruction.
     class Enter {
@@ -205,6 +201,13 @@ inline std::string matrixText(const std::vector<std::vector<double>> &rows)
         s += "\n";
     }
     return s;
+}
+
+// The text of a copy of a matrix with one entry changed.
+inline std::string withEntry(std::vector<std::vector<double>> rows, std::size_t r, std::size_t c, double v)
+{
+    rows.at(r).at(c) = v;
+    return matrixText(rows);
 }
 
 }  // namespace e2e
