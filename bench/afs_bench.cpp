@@ -11,182 +11,38 @@
 // come from the counting builds of the programs (this build's bin folder, or
 // --counter DIR); programs that give byte-identical results ask for the same
 // evaluations, so one count serves every bin folder.
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "mathtools.h"
+#include "example_models.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
-
-bool writeRows(const std::string &path, const Rows &M)
-{
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    for (const auto &row : M) {
-        for (size_t j = 0; j < row.size(); ++j) std::fprintf(f, "%s%.17e", j ? " " : "", row[j]);
-        std::fprintf(f, "\n");
-    }
-    return std::fclose(f) == 0;
-}
-
-bool writeText(const std::string &path, const std::string &text)
-{
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    std::fputs(text.c_str(), f);
-    return std::fclose(f) == 0;
-}
-
-// Orthonormal columns Q (m x s) of the m x s matrix M by modified
-// Gram-Schmidt, twice; Rf (s x s, upper) with M = Q Rf.
-void orthonormalise(const Rows &M, int m, int s, Rows &Q, Rows &Rf)
-{
-    Q = M;
-    Rf.assign(s, std::vector<double>(s, 0.0));
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int c = 0; c < s; ++c) {
-            for (int b = 0; b < c; ++b) {
-                double d = 0.0;
-                for (int i = 0; i < m; ++i) d += Q[i][b] * Q[i][c];
-                for (int i = 0; i < m; ++i) Q[i][c] -= d * Q[i][b];
-                Rf[b][c] += d;
-            }
-            double nrm = 0.0;
-            for (int i = 0; i < m; ++i) nrm += Q[i][c] * Q[i][c];
-            nrm = std::sqrt(nrm);
-            for (int i = 0; i < m; ++i) Q[i][c] /= nrm;
-            Rf[c][c] = pass == 0 ? nrm : Rf[c][c] * nrm;
-        }
-    }
-}
-
-// L = U S and R = V^T of the rank-s data D = C A (C k x s, A s x n) on s
-// terms, from the SVD of the small core of the two QR factorisations; signs
-// as the bundled example fixes them.  T = A R^T, rows scaled to a first
-// entry of 1.
-void reduce(const Rows &C, const Rows &A, int k, int n, int s, Rows &L, Rows &R, Rows &T)
-{
-    Rows At(n, std::vector<double>(s));
-    for (int i = 0; i < s; ++i)
-        for (int c = 0; c < n; ++c) At[c][i] = A[i][c];
-    Rows Qc, Rc, Qa, Ra;
-    orthonormalise(C, k, s, Qc, Rc);
-    orthonormalise(At, n, s, Qa, Ra);
-    Matrix M = isMatrix(s, s), u = isMatrix(s, s), v = isMatrix(s, s);
-    Vector sv = isVector(s);
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j) {
-            double acc = 0.0;
-            for (int q = 0; q < s; ++q) acc += Rc[i][q] * Ra[j][q];
-            M[i][j] = acc;
-        }
-    SVD(s, s, u, sv, v, M, 1);
-    L.assign(k, std::vector<double>(s));
-    R.assign(s, std::vector<double>(n));
-    for (int i = 0; i < s; ++i) {
-        std::vector<double> col(n, 0.0);
-        double sum = 0.0, big = 0.0;
-        for (int c = 0; c < n; ++c) {
-            for (int q = 0; q < s; ++q) col[c] += Qa[c][q] * v[q][i];
-            sum += col[c];
-            if (std::fabs(col[c]) > std::fabs(big)) big = col[c];
-        }
-        const double flip = (i == 0 ? sum : big) < 0.0 ? -1.0 : 1.0;
-        for (int c = 0; c < n; ++c) R[i][c] = flip * col[c];
-        for (int j = 0; j < k; ++j) {
-            double acc = 0.0;
-            for (int q = 0; q < s; ++q) acc += Qc[j][q] * u[q][i];
-            L[j][i] = flip * acc * sv[i];
-        }
-    }
-    T.assign(s, std::vector<double>(s));
-    for (int i = 0; i < s; ++i) {
-        for (int q = 0; q < s; ++q) {
-            double acc = 0.0;
-            for (int c = 0; c < n; ++c) acc += A[i][c] * R[q][c];
-            T[i][q] = acc;
-        }
-        const double first = T[i][0];
-        for (int q = 0; q < s; ++q) T[i][q] /= first;
-    }
-    clearMatrix(M, s);
-    clearMatrix(u, s);
-    clearMatrix(v, s);
-    std::free(sv);
-}
-
-bool makeFolder(const std::string &dir)
-{
-    return (mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST) &&
-           (mkdir((dir + "/wrap").c_str(), 0755) == 0 || errno == EEXIST);
-}
-
-bool writeFactors(const std::string &dir, const Rows &L, const Rows &R, const Rows &T)
-{
-    return writeRows(dir + "/wrap/L.txt", L) && writeRows(dir + "/wrap/R.txt", R) &&
-           writeRows(dir + "/wrap/InitT.txt", T);
-}
-
-// The bundled example's reaction X -> Y -> Z (rate constants 1 and 0.25)
-// at k times with three Gaussian bands over n channels, 0.1 added to every
-// entry; the bands' widths and places scale with n.
+// The benchmark's inputs use the thin reduction: the full SVD of a 2000 x 2000
+// D would take longer than the runs it feeds.
 bool writeThreeComponent(const std::string &dir, int k, int n)
 {
-    const int s = 3;
-    Rows C(k, std::vector<double>(s)), A(s, std::vector<double>(n));
-    for (int j = 0; j < k; ++j) {
-        const double t = 10.0 * j / (k - 1);
-        const double x = std::exp(-t);
-        const double y = 1.0 / (0.25 - 1.0) * (std::exp(-t) - std::exp(-0.25 * t));
-        C[j] = {x + 0.1, y + 0.1, (1.0 - x - y) + 0.1};
-    }
-    const double w = n / 60.0;
-    for (int i = 0; i < s; ++i)
-        for (int c = 0; c < n; ++c) {
-            const double d = (c - 15.0 * (i + 1) * w) / w;
-            A[i][c] = std::exp(-d * d / 72.0) + 0.1;
-        }
-    Rows L, R, T;
-    reduce(C, A, k, n, s, L, R, T);
-    char allg[256];
-    std::snprintf(allg, sizeof allg, "%d\n%d\n%d\n200\n20000\n1e-10\n1e-3\n1e-3\n-1e-12\n-1e-12\n", k, n, s);
-    return makeFolder(dir) && writeText(dir + "/wrap/allg.txt", allg) && writeFactors(dir, L, R, T);
+    return models::makeWorkFolder(dir) &&
+           models::writeReactionProblem(dir, k, n, models::Reduction::ThinCore);
 }
 
-// Four Gaussian concentration profiles and four Gaussian bands, 0.1 added.
 bool writeFourComponent(const std::string &dir, int k, int n)
 {
-    const int s = 4;
-    const double mu[4] = {1.0, 4.0, 6.0, 9.0};
-    const double nu[4] = {0.125, 0.375, 0.625, 0.875};
-    Rows C(k, std::vector<double>(s)), A(s, std::vector<double>(n));
-    for (int j = 0; j < k; ++j) {
-        const double t = 10.0 * j / (k - 1);
-        for (int m = 0; m < s; ++m) C[j][m] = std::exp(-(t - mu[m]) * (t - mu[m]) / 4.5) + 0.1;
-    }
-    for (int m = 0; m < s; ++m)
-        for (int c = 0; c < n; ++c) {
-            const double d = (c - nu[m] * n) / (n / 16.0);
-            A[m][c] = std::exp(-d * d / 8.0) + 0.1;
-        }
-    Rows L, R, T;
-    reduce(C, A, k, n, s, L, R, T);
+    const models::ReducedFactors f =
+        models::reduceBySvd(models::fourComponentModel(k, n), models::Reduction::ThinCore);
     char allg[256];
     std::snprintf(allg, sizeof allg, "%d %d 4\n10 1000 1e-10 0.01 -1e-12 -1e-12 0.8 2\n", k, n);
-    return makeFolder(dir) && writeText(dir + "/wrap/allg.txt", allg) && writeFactors(dir, L, R, T);
+    return models::makeWorkFolder(dir) && models::writeText(dir + "/wrap/allg.txt", allg) &&
+           models::writeFactors(dir, f);
 }
 
 // Runs program arg in dir (standard output and error to /dev/null); the wall

@@ -63,36 +63,21 @@ inline Model smallModel()
 // pureFirst makes spectrum 0 and channel 0 pure in component 1.
 inline Model reactionModel(double offset, bool pureFirst = false)
 {
-    const int k = 30, n = 60, s = 3;
-    Matrix C = isMatrix(k, s), A = isMatrix(s, n);
-    for (int j = 0; j < k; ++j) {
-        const double t = 10.0 * j / 29.0;
-        const double x = std::exp(-t);
-        const double y = 1.0 / (0.25 - 1.0) * (std::exp(-t) - std::exp(-0.25 * t));
-        C[j][0] = x + offset;
-        C[j][1] = y + offset;
-        C[j][2] = 1.0 - x - y + offset;
-    }
-    const double mu[3] = {15, 30, 45};
-    for (int i = 0; i < s; ++i)
-        for (int c = 0; c < n; ++c) A[i][c] = std::exp(-(c - mu[i]) * (c - mu[i]) / 72.0) + offset;
+    models::Mixture mix = models::reactionModel(30, 60, offset);
     if (pureFirst) {
         // The first spectrum holds only component 1, and component 1 does
         // not absorb at channel 0: its point lies on the borders of both
         // the outer bound and the hull of the spectra's points.
-        C[0][0] = 1;
-        C[0][1] = C[0][2] = 0;
-        A[0][0] = 0;
+        mix.C[0] = {1, 0, 0};
+        mix.A[0][0] = 0;
     }
-    e2e::ReducedFactors f = e2e::reduceBySvd(C, A, k, n, s);
+    e2e::ReducedFactors f = e2e::reduceBySvd(mix);
     Model m;
-    m.k = k;
-    m.n = n;
+    m.k = mix.k;
+    m.n = mix.n;
     m.L = f.L;
     m.R = f.R;
     m.T = f.T;
-    clearMatrix(C, k);
-    clearMatrix(A, s);
     return m;
 }
 

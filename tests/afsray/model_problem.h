@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afsray.h"
@@ -70,24 +71,10 @@ struct Problem {
 
     Problem()
     {
-        const double mu[4] = {1.0, 4.0, 6.0, 9.0};
-        const double nu[4] = {2.0, 6.0, 10.0, 14.0};
-        C = zeros(k, 4);
-        A = zeros(4, n);
-        for (int i = 0; i < k; ++i) {
-            const double ti = 10.0 * i / (k - 1);
-            for (int m = 0; m < 4; ++m) C[i][m] = std::exp(-(ti - mu[m]) * (ti - mu[m]) / 4.5) + 0.1;
-        }
-        for (int m = 0; m < 4; ++m)
-            for (int j = 0; j < n; ++j) A[m][j] = std::exp(-(j - nu[m]) * (j - nu[m]) / 8.0) + 0.1;
-        Matrix Cm = isMatrix(k, 4), Am = isMatrix(4, n);
-        for (int i = 0; i < k; ++i)
-            for (int m = 0; m < 4; ++m) Cm[i][m] = C[i][m];
-        for (int m = 0; m < 4; ++m)
-            for (int j = 0; j < n; ++j) Am[m][j] = A[m][j];
-        const e2e::ReducedFactors f = e2e::reduceBySvd(Cm, Am, k, n, 4);
-        clearMatrix(Cm, k);
-        clearMatrix(Am, 4);
+        models::Mixture mix = models::fourComponentModel(k, n);
+        const e2e::ReducedFactors f = e2e::reduceBySvd(mix);
+        C = std::move(mix.C);
+        A = std::move(mix.A);
         L = f.L;
         R = f.R;
         T = f.T;
