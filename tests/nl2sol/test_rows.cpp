@@ -1,10 +1,11 @@
 // The solver's work on the rows of R and J that hold a non-zero entry must
 // give bit for bit what the same work on every row gives: the row kernels
-// against the full-length kernels, and whole runs of the entry routine
+// against the full-length kernels, and whole runs of both entry routines
 // against the same runs driven through the full-row iteration.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -67,7 +68,7 @@ TEST(RowIndex, CollectsNonzeroRowsInOrder)
     b[20] = -kInf;
     b[17] = 5.0;
     nl2::RowIndex ix(n);
-    EXPECT_TRUE(ix.addNonzero(b.data()) == false);  // -inf is not finite
+    EXPECT_FALSE(ix.addNonzero(b.data()));  // -inf is not finite
     EXPECT_FALSE(ix.addNonzero(a.data()));  // nor is NaN
     const std::vector<int> want = {2, 9, 17, 20};
     EXPECT_EQ(std::vector<int>(ix.begin(), ix.end()), want);
@@ -283,30 +284,90 @@ void solveByEntry(SolverRun &run)
             nullptr, noUfparm);
 }
 
-// The same protocol through the iteration with every row.
-void solveByFullRows(SolverRun &run)
+// The forward-difference entry routine (rows of the index).
+void solveByDifferences(SolverRun &run)
+{
+    int n = kN, p = kP;
+    nl2sno_(&n, &p, run.x.data(), hingeResiduals, run.iv.data(), run.v.data(), nullptr, nullptr, noUfparm);
+}
+
+bool allFinite(const double *a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i])) return false;
+    return true;
+}
+
+// Forward differences on every row: step DLTFDJ max(|x_k|, 1 / d_k), halved
+// and reversed while the residuals are not finite, NO_JACOBIAN below
+// 1000 MACHEP.
+bool differencesOnAllRows(SolverRun &run, const double *d, const double *r, double *j)
 {
     using namespace nl2;
     int n = kN, p = kP;
     auto iv = base1(run.iv.data());
+    const double dltfdj = base1(run.v.data())(DLTFDJ);
+    for (int k = 0; k < p; ++k) {
+        double *jk = j + k * n;
+        const double xk = run.x[k];
+        double h = std::isnan(xk) ? dltfdj / d[k] : dltfdj * std::fmax(std::fabs(xk), 1.0 / d[k]);
+        for (;;) {
+            run.x[k] = xk + h;
+            int nf = iv(NFGCAL);
+            hingeResiduals(&n, &p, run.x.data(), &nf, jk, nullptr, nullptr, noUfparm);
+            if (nf > 0 && allFinite(jk, n)) break;
+            h = -0.5 * h;
+            if (std::fabs(h) < 1000.0 * MACHEP) {
+                iv(STATUS) = NO_JACOBIAN;
+                return false;
+            }
+        }
+        run.x[k] = xk;
+        for (int i = 0; i < n; ++i) jk[i] = (jk[i] - r[i]) / h;
+    }
+    return true;
+}
+
+// The protocol of either entry routine (the caller's Jacobian, or forward
+// differences) through the iteration with every row.
+void solveByFullRows(SolverRun &run, bool differences)
+{
+    using namespace nl2;
+    int n = kN, p = kP;
+    auto iv = base1(run.iv.data());
+    auto v = base1(run.v.data());
     iv(DPTR) = dStart(n, p);
     iv(RPTR) = iv(DPTR) + p;
     iv(JPTR) = iv(RPTR) + n;
     double *V = run.v.data();
     double *d = V + iv(DPTR) - 1, *r = V + iv(RPTR) - 1, *j = V + iv(JPTR) - 1;
+    if (differences) {
+        // Covariance from residuals only; the scale set before the first
+        // differences.
+        iv(COVREQ) = -std::abs(iv(COVREQ));
+        if (iv(COVPRT) != 0 && iv(COVREQ) == 0) iv(COVREQ) = -1;
+        if (iv(DTYPE) > 0)
+            for (int i = 0; i < p; ++i) d[i] = 1.0;
+        if (v(DINIT) > 0.0)
+            for (int i = 0; i < p; ++i) d[i] = v(DINIT);
+    }
     iv(NFCALL) = 1;
     iv(NFGCAL) = 1;
     int nf = 1;
     hingeResiduals(&n, &p, run.x.data(), &nf, r, nullptr, nullptr, noUfparm);
-    bool wantJ = true;
+    bool wantJ = allFinite(r, n);
     for (;;) {
-        if (wantJ) hingeJacobian(&n, &p, run.x.data(), &iv(NFGCAL), j, nullptr, nullptr, noUfparm);
+        if (wantJ) {
+            if (!differences) hingeJacobian(&n, &p, run.x.data(), &iv(NFGCAL), j, nullptr, nullptr, noUfparm);
+            else if (!differencesOnAllRows(run, d, r, j)) return;
+        }
         nl2itr_(d, run.iv.data(), j, &n, &n, &p, r, V, run.x.data());
         if (iv(STATUS) >= X_CONV) return;
         wantJ = iv(STATUS) == NEED_J;
         if (!wantJ) {
             nf = iv(NFCALL);
             hingeResiduals(&n, &p, run.x.data(), &nf, r, nullptr, nullptr, noUfparm);
+            if (nf <= 0) iv(TOOBIG) = 1;
         }
     }
 }
@@ -314,34 +375,44 @@ void solveByFullRows(SolverRun &run)
 TEST(RowRuns, EntryRoutineMatchesFullRowIterationBitwise)
 {
     // Covariance from differences of Jacobians (1), from residuals (-1), from
-    // the QR factor (3), none (0); with the second evaluation (the first
-    // trial point) turned NaN or not.
-    for (const int poison : {0, 2})
-        for (const int covreq : {1, -1, 3, 0}) {
-            SCOPED_TRACE("poison " + std::to_string(poison));
-            SolverRun a(covreq, poison);
-            solveByEntry(a);
-            SolverRun b(covreq, poison);
-            solveByFullRows(b);
-            auto ia = nl2::base1(a.iv.data()), ib = nl2::base1(b.iv.data());
-            auto va = nl2::base1(a.v.data()), vb = nl2::base1(b.v.data());
-            EXPECT_EQ(ia(nl2::STATUS), ib(nl2::STATUS)) << "covreq " << covreq;
-            EXPECT_LT(ia(nl2::STATUS), nl2::BAD_START) << "covreq " << covreq;
-            for (const int k : {nl2::NFCALL, nl2::NGCALL, nl2::NITER, nl2::NFCOV, nl2::NGCOV, nl2::COVMAT})
-                EXPECT_EQ(ia(k), ib(k)) << "covreq " << covreq << " IV(" << k << ")";
-            for (int k = 0; k < kP; ++k)
-                EXPECT_TRUE(sameBits(a.x[k], b.x[k])) << "covreq " << covreq << " x" << k;
-            for (const int k : {nl2::F, nl2::DGNORM, nl2::RELDX, nl2::RADIUS})
-                EXPECT_TRUE(sameBits(va(k), vb(k))) << "covreq " << covreq << " V(" << k << ")";
-            if (ia(nl2::COVMAT) > 0) {
-                for (int k = 0; k < nl2::packedSize(kP); ++k)
-                    EXPECT_TRUE(sameBits(va(ia(nl2::COVMAT) + k), vb(ib(nl2::COVMAT) + k)))
-                        << "covreq " << covreq << " covariance " << k;
+    // the QR factor (3), none (0) (the forward-difference entry turns them
+    // all to residuals); with no evaluation turned NaN, the second (nl2sol_'s
+    // first trial point, nl2sno_'s first difference column) or the fifth
+    // (nl2sno_'s first trial point).
+    struct Entry {
+        const char *name;
+        void (*solve)(SolverRun &);
+        bool differences;
+    };
+    const Entry entries[] = {{"nl2sol_", solveByEntry, false}, {"nl2sno_", solveByDifferences, true}};
+    for (const Entry &e : entries)
+        for (const int poison : {0, 2, 5})
+            for (const int covreq : {1, -1, 3, 0}) {
+                SCOPED_TRACE(std::string(e.name) + " poison " + std::to_string(poison));
+                SolverRun a(covreq, poison);
+                e.solve(a);
+                SolverRun b(covreq, poison);
+                solveByFullRows(b, e.differences);
+                auto ia = nl2::base1(a.iv.data()), ib = nl2::base1(b.iv.data());
+                auto va = nl2::base1(a.v.data()), vb = nl2::base1(b.v.data());
+                EXPECT_EQ(ia(nl2::STATUS), ib(nl2::STATUS)) << "covreq " << covreq;
+                EXPECT_LT(ia(nl2::STATUS), nl2::BAD_START) << "covreq " << covreq;
+                for (const int k :
+                     {nl2::NFCALL, nl2::NGCALL, nl2::NITER, nl2::NFCOV, nl2::NGCOV, nl2::COVMAT})
+                    EXPECT_EQ(ia(k), ib(k)) << "covreq " << covreq << " IV(" << k << ")";
+                for (int k = 0; k < kP; ++k)
+                    EXPECT_TRUE(sameBits(a.x[k], b.x[k])) << "covreq " << covreq << " x" << k;
+                for (const int k : {nl2::F, nl2::DGNORM, nl2::RELDX, nl2::RADIUS})
+                    EXPECT_TRUE(sameBits(va(k), vb(k))) << "covreq " << covreq << " V(" << k << ")";
+                if (ia(nl2::COVMAT) > 0) {
+                    for (int k = 0; k < nl2::packedSize(kP); ++k)
+                        EXPECT_TRUE(sameBits(va(ia(nl2::COVMAT) + k), vb(ib(nl2::COVMAT) + k)))
+                            << "covreq " << covreq << " covariance " << k;
+                }
+                // The answer itself: the hinges at the solution are inactive or
+                // balanced against the smooth terms, so the gradient vanishes.
+                EXPECT_LT(va(nl2::DGNORM), 1e-6) << "covreq " << covreq;
             }
-            // The answer itself: the hinges at the solution are inactive or
-            // balanced against the smooth terms, so the gradient vanishes.
-            EXPECT_LT(va(nl2::DGNORM), 1e-6) << "covreq " << covreq;
-        }
 }
 
 }  // namespace
