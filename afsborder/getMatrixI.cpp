@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runlog.h"
+
 void getMatrixI(const char *path, int rows, int cols, MatrixInt M)
 {
     FILE *f = std::fopen(path, "r");
@@ -15,5 +17,6 @@ void getMatrixI(const char *path, int rows, int cols, MatrixInt M)
             if (std::fscanf(f, "%i", &M[i][j]) != 1) {
                 // a short or malformed file leaves the entry as it was
             }
+    runlog::requireReadable(f, path);
     std::fclose(f);
 }

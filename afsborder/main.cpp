@@ -54,6 +54,7 @@ Params readParams()
     got += std::fscanf(f, "%i", &p.nAFScomp) == 1;
     got += std::fscanf(f, "%i", &p.nAFSout) == 1;
     got += std::fscanf(f, "%i", &p.nAFS) == 1;
+    runlog::requireReadable(f, path.c_str());
     std::fclose(f);
     if (got != 9)
         failWithWarning("%% Warning: The parameter file %s holds fewer than nine values.\n", path.c_str());

@@ -13,8 +13,9 @@ void openParameterFile(const char *path)
     if (!tempfile) runlog::failMissingFile(path);
 }
 
-void closeParameterFile()
+void closeParameterFile(const char *path)
 {
+    runlog::requireReadable(tempfile, path);
     std::fclose(tempfile);
     tempfile = nullptr;
 }
@@ -50,7 +51,7 @@ void einlesen(const programFiles &files, int *k, int *n, int *s, int *maxedges, 
         readDouble(negC);
         readDouble(negA);
     }
-    closeParameterFile();
+    closeParameterFile(files.parameterFile);
 }
 
 void einlesenNMF(int *a, int *b, int *c, int *d)
@@ -60,7 +61,7 @@ void einlesenNMF(int *a, int *b, int *c, int *d)
     readInt(b);
     readInt(c);
     readInt(d);
-    closeParameterFile();
+    closeParameterFile(afscomputeFiles.parameterFile);
 }
 
 void einlesenMAT(int k, int n, int s, Matrix L, Matrix R)

@@ -95,6 +95,7 @@ void einlesen(int *k, int *n, int *s, int *rays, int *maxfcn, double *fprec, dou
         readDouble(factor);
         readInt(levels);
     }
+    runlog::requireReadable(tempfile, kParameterFile, kWarningLog);
     std::fclose(tempfile);
     tempfile = nullptr;
 }

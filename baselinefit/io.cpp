@@ -16,6 +16,7 @@ void einlesen(int *k, int *n, int *nb)
     int *const values[3] = {k, n, nb};
     for (int *value : values)
         if (std::fscanf(tempfile, "%d", value) != 1) break;
+    runlog::requireReadable(tempfile, ALLG_FILE, LOG_FILE);
     std::fclose(tempfile);
     tempfile = nullptr;
 }

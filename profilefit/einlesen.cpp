@@ -35,6 +35,7 @@ void einlesen(int *k, int *n, int *s, int *nW, int *a, int *b, int *given, int *
     readInts(tempfile, targets, 10);
     if (std::fscanf(tempfile, "%le", d) != 1) { /* d keeps its value */
     }
+    runlog::requireReadable(tempfile, PARAMETER_PATH);
     std::fclose(tempfile);
     tempfile = nullptr;
 }
@@ -49,6 +50,7 @@ void einlesengiven(Vector g, int *gfirst, int *glast, int n, int gi)
     if (!tempfile) runlog::failMissingFile(GIVEN_PATH);
     int *const targets[] = {gfirst, glast};
     readInts(tempfile, targets, 2);
+    runlog::requireReadable(tempfile, GIVEN_PATH);
     if (*gfirst < 1 || *glast > n || *glast < *gfirst) {
         std::fclose(tempfile);
         tempfile = nullptr;
@@ -59,6 +61,7 @@ void einlesengiven(Vector g, int *gfirst, int *glast, int n, int gi)
     for (int j = 0; j < count; ++j)
         if (std::fscanf(tempfile, "%le", &g[j]) != 1) { /* keeps its value */
         }
+    runlog::requireReadable(tempfile, GIVEN_PATH);
     std::fclose(tempfile);
     tempfile = nullptr;
 }

@@ -21,7 +21,8 @@ FILE *openInput(const char *path)
 
 // A failed conversion consumes nothing, so after the first bad token or the
 // end of the file every further request fails and the remaining elements
-// keep their values.
+// keep their values. A read error is not the end of the data: it ends the
+// run.
 void getMatrix(const char *path, int rows, int cols, Matrix M)
 {
     FILE *f = openInput(path);
@@ -29,6 +30,7 @@ void getMatrix(const char *path, int rows, int cols, Matrix M)
         for (int j = 0; j < cols; ++j)
             if (std::fscanf(f, "%le", &M[i][j]) != 1) { /* keeps its value */
             }
+    runlog::requireReadable(f, path);
     std::fclose(f);
 }
 
@@ -38,6 +40,7 @@ void getVector(const char *path, int n, Vector v)
     for (int i = 0; i < n; ++i)
         if (std::fscanf(f, "%le", &v[i]) != 1) { /* keeps its value */
         }
+    runlog::requireReadable(f, path);
     std::fclose(f);
 }
 
@@ -47,6 +50,7 @@ void getVectorI(const char *path, int n, VectorInt v)
     for (int i = 0; i < n; ++i)
         if (std::fscanf(f, "%d", &v[i]) != 1) { /* keeps its value */
         }
+    runlog::requireReadable(f, path);
     std::fclose(f);
 }
 

@@ -1,41 +1,69 @@
 // Run logs, warnings, result files and timing records.
 #include "runlog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "mathtools.h"
 
 namespace runlog {
 
+namespace {
+
+// The log that `logfile` has open, for the message when it cannot be written.
+const char *openLog = nullptr;
+
+[[noreturn]] void failLog(const char *path)
+{
+    std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
+    std::exit(1);
+}
+
+// Appends to the log at path; false when it cannot be opened, written or
+// closed (nothing is reported).
+bool tryAppend(const char *path, const char *prefix, const char *format, va_list args)
+{
+    FILE *f = std::fopen(path, "a");
+    if (!f) return false;
+    if (prefix) std::fputs(prefix, f);
+    std::vfprintf(f, format, args);
+    const bool written = std::ferror(f) == 0;
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
 FILE *open(const char *path)
 {
     logfile = std::fopen(path, "a");
+    if (!logfile) failLog(path);
+    openLog = path;
     return logfile;
 }
 
-bool close()
+void close()
 {
-    if (!logfile) return false;
+    if (!logfile) return;
     const bool written = std::ferror(logfile) == 0;
     const bool closed = std::fclose(logfile) == 0;
     logfile = nullptr;
-    return written && closed;
+    if (!written || !closed) failLog(openLog);
 }
 
-bool vappend(const char *path, const char *prefix, const char *format, va_list args)
+void vappend(const char *path, const char *prefix, const char *format, va_list args)
 {
-    if (!open(path)) return false;
-    if (prefix) std::fputs(prefix, logfile);
-    std::vfprintf(logfile, format, args);
-    return close();
+    if (!tryAppend(path, prefix, format, args)) failLog(path);
 }
 
-bool appendText(const char *path, const char *text)
+void appendText(const char *path, const char *text)
 {
-    if (!open(path)) return false;
+    open(path);
     std::fputs(text, logfile);
-    return close();
+    close();
 }
 
 FILE *create(const char *path)
@@ -45,6 +73,7 @@ FILE *create(const char *path)
         std::fprintf(stderr, "Problem: The run log %s cannot be created.\n", path);
         std::exit(1);
     }
+    openLog = path;
     return logfile;
 }
 
@@ -82,7 +111,7 @@ void vfail(const char *path, const char *format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
-    if (!vappend(path, nullptr, format, args)) {
+    if (!tryAppend(path, nullptr, format, args)) {
         std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
         std::vfprintf(stderr, format, copy);
     }
@@ -126,11 +155,51 @@ void closeOutput(FILE *&f, const char *path, const char *logPath)
     if (!written || !closed) failUnwritable(path, logPath);
 }
 
+void failNotFiniteResult(FILE *&f, const char *path, const char *logPath)
+{
+    if (f) std::fclose(f);
+    f = nullptr;
+    std::remove(path);
+    fail(logPath, "%% Warning: A result for the file %s is not a finite number.\n", path);
+}
+
+void requireReadable(FILE *f, const char *path, const char *logPath)
+{
+    if (std::ferror(f)) {
+        std::fclose(f);
+        fail(logPath, "%% Warning: The file %s cannot be read.\n", path);
+    }
+}
+
 void writeTiming(const char *path, double seconds, timingFormat format, const char *logPath)
 {
-    FILE *f = openOutput(path, "w", logPath);
-    std::fprintf(f, format == timingFormat::finalNewline ? "%d\n%f\n" : "%d\n%f", 1, seconds);
-    closeOutput(f, path, logPath);
+    // ".<name>.XXXXXX" beside the record: the same file system, so the
+    // rename below replaces the record in one step.
+    const std::string target(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + "." + name + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) failUnwritable(path, logPath);
+    // mkstemp creates the file for its owner only; a record is as readable
+    // as any other file the run writes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    FILE *f = ok ? fdopen(fd, "w") : nullptr;
+    if (!f) {
+        ::close(fd);
+        ok = false;
+    } else {
+        std::fprintf(f, format == timingFormat::finalNewline ? "%d\n%f\n" : "%d\n%f", 1, seconds);
+        ok = std::ferror(f) == 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok || std::rename(temp.c_str(), path) != 0) {
+        std::remove(temp.c_str());
+        failUnwritable(path, logPath);
+    }
 }
 
 }  // namespace runlog

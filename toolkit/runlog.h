@@ -7,8 +7,9 @@
 // cannot go on leaves one warning line in its log and ends with status 1;
 // a result, record or timing file that cannot be created or written is such
 // a failure (the front end would otherwise read the previous run's files as
-// new), and so is a run log that cannot be opened, which is said on standard
-// error instead.
+// new), and so is a run log that cannot be opened or written, which is said
+// on standard error instead. An input file that cannot be read (a read
+// error, not the end of its data) ends the run the same way.
 #pragma once
 
 #include <cstdarg>
@@ -21,23 +22,25 @@ namespace runlog {
 constexpr const char *kWarningLog = "wrap/AFScomputation.log";
 
 // Appends prefix (written as it stands; null for none) and the formatted
-// text to the log at path. True when the log could be opened and the whole
-// text was written and closed; false otherwise (nothing is reported).
-bool vappend(const char *path, const char *prefix, const char *format, va_list args);
+// text to the log at path. A log that cannot be opened, written or closed
+// ends the run: "Problem: The run log <path> cannot be written." on
+// standard error and status 1.
+void vappend(const char *path, const char *prefix, const char *format, va_list args);
 
-// Appends text as it stands to the log at path.
-bool appendText(const char *path, const char *text);
+// Appends text as it stands to the log at path, as vappend does.
+void appendText(const char *path, const char *text);
 
 // For an entry written in several pieces: opens the log at path for
-// appending through `logfile` (null when it cannot be opened, nothing is
-// reported); close() closes it again and resets `logfile`, true when
-// everything written reached the file.
+// appending through `logfile` (never null); close() closes it again and
+// resets `logfile`. A log that cannot be opened, or whose writes or close
+// fail, ends the run as vappend does.
 FILE *open(const char *path);
-bool close();
+void close();
 
 // Creates (empties) the log at path through `logfile` and returns the open
-// handle; a log that cannot be created is said on standard error and ends
-// the run with status 1.
+// handle; a log that cannot be created is said on standard error ("Problem:
+// The run log <path> cannot be created.") and ends the run with status 1.
+// The entry is finished with close().
 FILE *create(const char *path);
 
 // Writes prefix (as printed) and the formatted text into f: one line of a
@@ -70,12 +73,26 @@ FILE *openOutput(const char *path, const char *mode, const char *logPath = kWarn
 // error on it or a failed close ends the run as openOutput does.
 void closeOutput(FILE *&f, const char *path, const char *logPath = kWarningLog);
 
+// A result that is not a finite number must not reach its file: closes f
+// (when open) and removes the file at path, then ends the run with
+// "% Warning: A result for the file <path> is not a finite number." in the
+// log at logPath and status 1.
+[[noreturn]] void failNotFiniteResult(FILE *&f, const char *path, const char *logPath = kWarningLog);
+
+// An input file f, read from path, on which a read failed (ferror; the end
+// of its data is no failure) ends the run with "% Warning: The file <path>
+// cannot be read." in the log at logPath and status 1.
+void requireReadable(FILE *f, const char *path, const char *logPath = kWarningLog);
+
 // Shapes of the timing record: "%d\n%f" (the AFS programs) and "%d\n%f\n"
 // (the profile and baseline programs).
 enum class timingFormat { noFinalNewline, finalNewline };
 
-// Writes the timing record (the number 1 and the processor seconds) to path,
-// through openOutput and closeOutput.
+// Writes the timing record (the number 1 and the processor seconds) to path.
+// The record is written into a fresh file of its own in the same folder and
+// renamed over path once it is complete and closed, so that path holds
+// either the earlier record or the whole new one; a record that cannot be
+// written leaves no file behind and ends the run as openOutput does.
 void writeTiming(const char *path, double seconds, timingFormat format, const char *logPath = kWarningLog);
 
 }  // namespace runlog

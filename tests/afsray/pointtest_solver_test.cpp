@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "afsray.h"
+#include "e2e.h"
 #include "model_problem.h"
 
 using namespace afsray;
@@ -151,6 +152,7 @@ TEST_F(SolverFixture, LineTestFindsFeasibleEndsAroundAnInteriorPoint)
 {
     // The true points lie inside the AFS (all factors are at least 0.1 above
     // zero), so a segment of feasible points runs through each of them.
+    e2e::InFolder folder;  // the line test logs into wrap/
     startRayData sr;
     allocateStartRayData(sr);
     double x[3], t[9];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "afsray.h"
+#include "e2e.h"
 #include "model_problem.h"
 
 using namespace afsray;
@@ -73,6 +74,7 @@ TEST(OptimMS4, HandComputedResidualsAtThePointZero)
 
 TEST(OptimMS4, NonFiniteResidualsBecome100)
 {
+    e2e::InFolder folder;  // the failed pseudo-inverse is logged in wrap/
     HandCase h(false);
     const std::vector<double> r = callMS4(h, kNaN, 0, 0);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(r[i], 100.0) << i;

@@ -628,6 +628,7 @@ TEST(LineTest, FindsBothEndsOfASegment)
 
 TEST(LineTest, ShortForwardEndBisectsFromTheFirstSolve)
 {
+    e2e::InFolder cwd;  // the line test logs into wrap/
     LineFixture f;
     segment.hi = 0.03;  // less than 0.05 from P0
     EXPECT_EQ(f.run(), 0);

@@ -3,11 +3,13 @@
 // the files an earlier run left and what the run must leave of them.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -52,6 +54,7 @@ struct Row {
     std::vector<std::string> missing;  // base files taken away
     std::vector<std::string> dirs;  // folders in place of files the run must write
     std::vector<std::string> full;  // links to /dev/full: opened fine, every write fails
+    e2e::WorkFolder::Environment env;  // added to the program's environment
     int status = 1;
     std::string log;  // file that receives the warning; empty: standard error
     std::vector<std::string> words;  // key words of the warning
@@ -82,6 +85,24 @@ struct Row {
     Row &fullDeviceAt(const std::string &file)
     {
         full.push_back(file);
+        return *this;
+    }
+    // A read error in file after its first bytes (a failing disk).
+    Row &readFails(const std::string &file, long bytes = 0)
+    {
+        preloadFaults();
+        env.push_back({"AFS_FAULT_READ", file});
+        env.push_back({"AFS_FAULT_READ_BYTES", std::to_string(bytes)});
+        return *this;
+    }
+    // Every write fails in the fresh file that replaces file (a timing
+    // record is written into ".<name>.XXXXXX" beside it, then renamed).
+    Row &writeFails(const std::string &file)
+    {
+        preloadFaults();
+        const auto slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        env.push_back({"AFS_FAULT_FULL", folder + "." + file.substr(slash + 1) + "."});
         return *this;
     }
     // The warning: in the file at path (empty: on standard error).
@@ -118,6 +139,18 @@ struct Row {
     {
         absent = std::move(f);
         return *this;
+    }
+
+private:
+    void preloadFaults()
+    {
+        for (const auto &e : env)
+            if (e.first == "LD_PRELOAD") return;
+        env.push_back({"LD_PRELOAD", AFS_FAULT_SHIM});
+        // the sanitizer runtime otherwise insists on coming first
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                           "verify_asan_link_order=0"});
     }
 };
 
@@ -203,7 +236,7 @@ inline void run(const char *program, const Row &row, const std::function<void(co
     }
 
     const auto started = std::chrono::steady_clock::now();
-    const e2e::RunResult r = w.runArgs(program, row.args);
+    const e2e::RunResult r = w.runArgs(program, row.args, row.env);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(r.status, row.status);
     EXPECT_LT(seconds, 10.0);  // refused before any large allocation or long computation
@@ -240,6 +273,14 @@ inline void run(const char *program, const Row &row, const std::function<void(co
         }
     }
     for (const auto &f : row.absent) EXPECT_FALSE(w.exists(f)) << f;
+    // no half-written timing record is left beside the real one
+    if (DIR *d = opendir(w.path(sub).c_str())) {
+        while (const dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            EXPECT_FALSE(name.size() > 2 && name[0] == '.' && name != "..") << sub << "/" << name;
+        }
+        closedir(d);
+    }
 }
 
 }  // namespace detail

@@ -120,7 +120,10 @@ public:
         return runArgs(program, std::vector<std::string>(args));
     }
 
-    RunResult runArgs(const std::string &program, const std::vector<std::string> &args) const
+    // The same with variables added to the program's environment.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    RunResult runArgs(const std::string &program, const std::vector<std::string> &args,
+                      const Environment &env = {}) const
     {
         RunResult res;
         std::string outFile = root_ + "/.stdout", errFile = root_ + "/.stderr";
@@ -130,6 +133,7 @@ public:
             if (chdir(root_.c_str()) != 0) _exit(127);
             if (!freopen(outFile.c_str(), "w", stdout)) _exit(127);
             if (!freopen(errFile.c_str(), "w", stderr)) _exit(127);
+            for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
             std::string bin = binaryPath(program);
             std::vector<char *> argv;
             argv.push_back(const_cast<char *>(bin.c_str()));
