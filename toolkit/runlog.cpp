@@ -107,8 +107,30 @@ void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s
     writeLine(f, prefix, " no components:  %d\n", s);
 }
 
+namespace {
+bool echo = false;
+}  // namespace
+
+void echoFailures()
+{
+    echo = true;
+}
+
 void vfail(const char *path, const char *format, va_list args)
 {
+    if (echo) {
+        va_list again;
+        va_copy(again, args);
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, again);
+        va_end(again);
+        std::string said(text);
+        for (const char *lead : {"% Warning: ", "%% Warning: "})
+            if (said.rfind(lead, 0) == 0) said.erase(0, std::char_traits<char>::length(lead));
+        while (!said.empty() && said.back() == '\n') said.pop_back();
+        std::printf("Problem: %s\n", said.c_str());
+        std::fflush(stdout);
+    }
     va_list copy;
     va_copy(copy, args);
     if (!tryAppend(path, nullptr, format, args)) {

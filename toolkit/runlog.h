@@ -60,6 +60,11 @@ void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s
 [[noreturn]] void fail(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
 [[noreturn]] void vfail(const char *path, const char *format, va_list args);
 
+// From now on every failure through fail() is also said on standard output,
+// as "Problem: <text>" with the text's "% Warning: " taken off (afsray's
+// way of telling its front end).
+void echoFailures();
+
 // The warning of a missing input file: "% Warning: There is no file: <path>."
 // in the log at logPath, then status 1.
 [[noreturn]] void failMissingFile(const char *file, const char *logPath = kWarningLog);
