@@ -255,4 +255,16 @@ inline bool writeReactionProblem(const std::string &dir, int k, int n, Reduction
     return writeText(dir + "/wrap/allg.txt", allg) && writeFactors(dir, f);
 }
 
+// The inputs that afscompute's other modes read besides the factors, from
+// the true points of T: T0.txt (mode 0: the start values of T's columns 2
+// and 3, one row per component), FixPoint1.txt and FixPoint2.txt (modes 5
+// and 8: the points of components 1 and 2, which lie inside the AFS).
+inline bool writeModeInputs(const std::string &dir, const ReducedFactors &f)
+{
+    Rows T0;
+    for (const auto &row : f.T) T0.push_back(std::vector<double>(row.begin() + 1, row.end()));
+    return writeRows(dir + "/wrap/T0.txt", T0) && writeRows(dir + "/wrap/FixPoint1.txt", {T0[0]}) &&
+           writeRows(dir + "/wrap/FixPoint2.txt", {T0[1]});
+}
+
 }  // namespace models

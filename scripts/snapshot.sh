@@ -43,9 +43,10 @@ record() {
     local work mode
     work="$(mktemp -d)"
     "$bin/make_example" "$work/example" >/dev/null
+    "$bin/make_example" "$work/example0" 0 >/dev/null
     for mode in -1 0 1 2 3 4 5 8; do
         rm -rf "$work/m"
-        cp -r "$work/example" "$work/m"
+        if [ "$mode" = 0 ]; then cp -r "$work/example0" "$work/m"; else cp -r "$work/example" "$work/m"; fi
         (cd "$work/m" && "$bin/afscompute" "$mode" >/dev/null 2>&1) || true
     done
     rm -rf "$work"

@@ -56,7 +56,16 @@ void close()
 
 void vappend(const char *path, const char *prefix, const char *format, va_list args)
 {
-    if (!tryAppend(path, prefix, format, args)) failLog(path);
+    va_list copy;
+    va_copy(copy, args);
+    if (!tryAppend(path, prefix, format, args)) {
+        // the entry is not lost: it follows the problem on standard error
+        std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
+        if (prefix) std::fputs(prefix, stderr);
+        std::vfprintf(stderr, format, copy);
+        std::exit(1);
+    }
+    va_end(copy);
 }
 
 void appendText(const char *path, const char *text)

@@ -24,7 +24,7 @@ constexpr const char *kWarningLog = "wrap/AFScomputation.log";
 // Appends prefix (written as it stands; null for none) and the formatted
 // text to the log at path. A log that cannot be opened, written or closed
 // ends the run: "Problem: The run log <path> cannot be written." on
-// standard error and status 1.
+// standard error, followed there by the entry, and status 1.
 void vappend(const char *path, const char *prefix, const char *format, va_list args);
 
 // Appends text as it stands to the log at path, as vappend does.

@@ -87,4 +87,25 @@ TEST(MakeExample, WritesAConsistentThreeComponentProblem)
     }
 }
 
+// The inputs of the other modes are the true points: T0.txt holds columns 2
+// and 3 of T, the lock points are the points of components 1 and 2; with the
+// argument 0, allg.txt takes mode 0's four integers k n c s.
+TEST(MakeExample, WritesTheInputsOfTheOtherModes)
+{
+    e2e::WorkFolder w("");
+    ASSERT_EQ(w.runArgs("make_example", {w.root() + "/ex"}).status, 0);
+    ASSERT_EQ(w.runArgs("make_example", {w.root() + "/ex0", "0"}).status, 0);
+    const auto T = w.numbers("ex/wrap/InitT.txt");
+    const auto T0 = w.numbers("ex/wrap/T0.txt");
+    ASSERT_EQ(T.size(), size_t(s * s));
+    ASSERT_EQ(T0.size(), size_t(s * (s - 1)));
+    for (int i = 0; i < s; ++i)
+        for (int m = 1; m < s; ++m) EXPECT_EQ(T0[i * (s - 1) + m - 1], T[i * s + m]);
+    EXPECT_EQ(w.numbers("ex/wrap/FixPoint1.txt"), std::vector<double>({T[1], T[2]}));
+    EXPECT_EQ(w.numbers("ex/wrap/FixPoint2.txt"), std::vector<double>({T[s + 1], T[s + 2]}));
+    EXPECT_EQ(w.numbers("ex0/wrap/allg.txt"), std::vector<double>({k, n, s, s}));
+    EXPECT_EQ(w.read("ex0/wrap/L.txt"), w.read("ex/wrap/L.txt"));
+    EXPECT_NE(w.runArgs("make_example", {w.root() + "/ex1", "1"}).status, 0);
+}
+
 }  // namespace
