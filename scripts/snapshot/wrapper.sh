@@ -7,6 +7,11 @@ set -u
 name="@NAME@"
 real="$(dirname "$0")/.$name.real"
 snap="${AFS_SNAPSHOT_DIR:?AFS_SNAPSHOT_DIR is not set}"
+# A test's own preload (the fault shim) goes to the program only, after the
+# fixed clock; the faults it is asked for are part of the run's inputs.
+preload="${LD_PRELOAD:-}"
+unset LD_PRELOAD
+faults="$(env | grep '^AFS_FAULT_' | LC_ALL=C sort)"
 
 listing() {
     find . -type f ! -name .stdout ! -name .stderr -print0 | LC_ALL=C sort -z | xargs -0r sha1sum
@@ -16,9 +21,9 @@ others() {
     find . -mindepth 1 ! -type f -printf '%y %p %l\n' | LC_ALL=C sort
 }
 before="$(listing)"
-key="$({ echo "$name"; printf '%s\n' "$@"; echo "$before"; others; } | sha1sum | cut -c1-20)"
+key="$({ echo "$name"; printf '%s\n' "$@"; echo "$before"; others; if [ -n "$faults" ]; then echo "$faults"; fi; } | sha1sum | cut -c1-20)"
 tmp="$(mktemp -d "$snap/tmp.XXXXXX")"
-LD_PRELOAD="$snap/fixed_time.so" "$real" "$@" >"$tmp/stdout" 2>"$tmp/stderr"
+LD_PRELOAD="$snap/fixed_time.so${preload:+:$preload}" "$real" "$@" >"$tmp/stdout" 2>"$tmp/stderr"
 status=$?
 cat "$tmp/stdout"
 cat "$tmp/stderr" >&2
