@@ -89,9 +89,10 @@ constexpr int kMaxLineSteps = 2000;
 // only by lowering its radius, its rules repeat every 12 passes and a point
 // test gives the same answer from the same start, so once 12 passes in a row
 // have refined nothing, no later pass changes a number. How soon that comes
-// depends on the data; the bound lies far beyond it for any grid whose
-// passes end in reasonable time, and keeps the progress percentage
-// 100 (pass number) / levels within an int.
+// depends on the data and cannot be known before the passes; the bound is
+// far above the passes a computation asks for (each pass tests the whole
+// grid again) and keeps the progress percentage 100 (pass number) / levels
+// within an int.
 constexpr int kMaxLevels = 10000;
 
 // Program-wide handles of the writers and the parameter reader.
