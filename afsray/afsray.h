@@ -85,6 +85,15 @@ constexpr double kMaxOuterRadius = 1e8;
 // Bound of the walks of the line test: at most this many steps of 0.05 in
 // each direction (a segment of length 100).
 constexpr int kMaxLineSteps = 2000;
+// The largest number of refinement passes a run takes. A pass changes a ray
+// only by lowering its radius, its rules repeat every 12 passes and a point
+// test gives the same answer from the same start, so once 12 passes in a row
+// have refined nothing, no later pass changes a number. How soon that comes
+// depends on the data and cannot be known before the passes; the bound is
+// far above the passes a computation asks for (each pass tests the whole
+// grid again) and keeps the progress percentage 100 (pass number) / levels
+// within an int.
+constexpr int kMaxLevels = 10000;
 
 // Program-wide handles of the writers and the parameter reader.
 inline FILE *tempfile = nullptr;  // wrap/allg.txt, wrap/AFS.txt
@@ -281,15 +290,18 @@ void appendRunLog(const char *format, ...) __attribute__((format(printf, 1, 2)))
 void appendLogLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Input the run cannot work with: appends "% Warning: <text>" to the shared
-// warning log, prints "Problem: <text>" on standard output and ends the run
-// with status 1.
+// warning log and ends the run with status 1. Like every failure of the run
+// it is also said on standard output as "Problem: <text>".
 [[noreturn]] void refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void writeLogHeader(int mode, int k, int n, int s, int maxfcn, int rays, double fprec, double boundprec,
                     double epsC, double epsA);
 
 // wrap/AFS.txt and wrap/friends.txt; a file that cannot be written ends the
-// run with a warning naming it in the shared warning log and status 1.
+// run with a warning naming it in the shared warning log and status 1, and so
+// does a value to be written that is not a finite number (other than the
+// "inf" fields of a ray without an inner point), before either file is
+// opened.
 void writeResults(const rayProblem &P, const rayTables &tab, const startRayData &sr, const runCounters &cnt);
 
 // ------------------------------------------------------------------ driver

@@ -33,7 +33,7 @@ void readDouble(double *v)
 // Checks of the parameters that the computation cannot run without; the
 // first problem ends the run.
 void checkParameters(int mode, int k, int n, double fprec, double boundprec, double epsC, double epsA,
-                     double factor)
+                     double factor, int levels)
 {
     if (mode == kLineMode)
         refuse("Mode %d is the line mode of the point test; it is not a mode of the run.", mode);
@@ -51,6 +51,8 @@ void checkParameters(int mode, int k, int n, double fprec, double boundprec, dou
     if (!std::isfinite(epsC) || !std::isfinite(epsA))
         refuse("The negativity tolerances (%e, %e) are not valid.", epsC, epsA);
     if (!(factor > 0.0 && factor < 1.0)) refuse("The inward step factor (%e) is not valid.", factor);
+    if (levels > kMaxLevels)
+        refuse("The number of refinement levels (%d) is too large (at most %d).", levels, kMaxLevels);
 }
 
 // Checks of the matrix inputs; the first problem ends the run.
@@ -113,6 +115,8 @@ int readMode(int argc, char **argv)
 
 int run(int argc, char **argv)
 {
+    // The front end reads the problems of a run from standard output.
+    runlog::echoFailures();
     const int mode = readMode(argc, argv);
     const std::clock_t start = std::clock();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -124,7 +128,7 @@ int run(int argc, char **argv)
         std::printf("Problem: The no components, s=%d, is not proper.\n", s);
         return 0;
     }
-    checkParameters(mode, k, n, fprec, boundprec, epsC, epsA, factor);
+    checkParameters(mode, k, n, fprec, boundprec, epsC, epsA, factor, levels);
 
     const int p = kUnknowns;
     const int N = residualCount(k, n);

@@ -5,6 +5,7 @@
 
 #include "afsray.h"
 #include "feasibility.h"
+#include "inputchecks.h"
 #include "runlog.h"
 
 namespace afsray {
@@ -32,6 +33,30 @@ void writeFriendValues(FILE *f, const double *v)
     for (int i = 0; i < kUnknowns; ++i) std::fprintf(f, "%15.15e ", v[i]);
 }
 
+// The result file that would receive a value that is not a finite number;
+// null when every value is one. The "inf" fields of a ray without an inner
+// point are written as such and are not values of this kind.
+const char *fileWithNonFiniteValue(const rayTables &tab, const startRayData &sr)
+{
+    using inputchecks::allFinite;
+    bool afs = true, friends = true;
+    for (int j = 0; j < kStartRays; ++j) {
+        afs = afs && std::isfinite(sr.phi[j]) && std::isfinite(sr.theta[j]);
+        if (sr.cls[j] == 3) {
+            afs = afs && allFinite(sr.E1[j], 3) && allFinite(sr.E2[j], 3) && allFinite(sr.points[j], 3);
+            friends = friends && allFinite(sr.F1[j], kUnknowns) && allFinite(sr.F2[j], kUnknowns);
+        }
+    }
+    for (int r = 0; r < tab.count; ++r) {
+        afs = afs && allFinite(tab.outer[r], 3);
+        if (!std::isinf(tab.radius[r]))
+            afs = afs && allFinite(tab.inner[r], 3) && allFinite(tab.outerCopy[r], 3);
+        friends =
+            friends && allFinite(tab.innerFriends[r], kUnknowns) && allFinite(tab.outerFriends[r], kUnknowns);
+    }
+    return !afs ? kResultFile : !friends ? kFriendFile : nullptr;
+}
+
 }  // namespace
 
 void appendRunLog(const char *format, ...)
@@ -57,8 +82,6 @@ void refuse(const char *format, ...)
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    std::printf("Problem: %s\n", text);
-    std::fflush(stdout);
     runlog::fail(kWarningLog, "%% Warning: %s\n", text);
 }
 
@@ -83,6 +106,8 @@ void writeResults(const rayProblem &P, const rayTables &tab, const startRayData 
     const double pi = 3.14159265358979323846;
     const int base = P.m1 * P.m2;
 
+    if (const char *file = fileWithNonFiniteValue(tab, sr))
+        runlog::failNotFiniteResult(tempfile, file, kWarningLog);
     tempfile = runlog::openOutput(kResultFile, "w");
     FILE *f = tempfile;
     std::fprintf(f, "%d %d %d %d %d %d %d %d %d\n", P.m1, P.m2, cnt.calls, cnt.successes, cnt.bisections,

@@ -109,7 +109,8 @@ bool peakBaseline(int mode, int k, int n, int nb, Matrix D, VectorInt bdi, Vecto
 
 // Writes Dc to wrap/results.txt through `tempfile`: one line per row, every
 // value as "%15.15e ". A file that cannot be written ends the run with a
-// warning.
+// warning, and so does a corrected value that is not a finite number (before
+// the file is opened; an earlier result file is removed).
 void writeResults(int k, int n, Matrix Dc);
 
 }  // namespace baselinefit

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "baselinefit.h"
+#include "inputchecks.h"
 #include "runlog.h"
 
 namespace baselinefit {
@@ -23,6 +24,8 @@ void einlesen(int *k, int *n, int *nb)
 
 void writeResults(int k, int n, Matrix Dc)
 {
+    // data near the largest double can give a corrected value beyond it
+    if (!inputchecks::allFinite(Dc, k, n)) runlog::failNotFiniteResult(tempfile, RESULT_FILE, LOG_FILE);
     tempfile = runlog::openOutput(RESULT_FILE, "w", LOG_FILE);
     for (int r = 0; r < k; ++r) {
         const double *row = Dc[r];

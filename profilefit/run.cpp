@@ -38,6 +38,7 @@ void refuseTooLarge(const char *what, const char *symbol, int value, long long l
 // The parameters as read, before anything is allocated: every size is
 // bounded before a derived count is formed from it, and the parameter
 // vector that holds L, R and A must stay within the solver's arrays.
+// The lower bound d, the one real of the file, must be a finite number.
 void checkParameters(const ProfileRun &run, WindowCheck window)
 {
     if (run.k < 0 || run.n < 0 || run.nA < 0)
@@ -68,6 +69,9 @@ void checkParameters(const ProfileRun &run, WindowCheck window)
                      "%% Warning: The parameter vector of %lld entries for k = %d, n = %d, s = %d and nA = %d"
                      " is too large.\n",
                      length, run.k, run.n, run.s, run.nA);
+    if (!std::isfinite(run.d))
+        runlog::fail(kWarningLog, "%% Warning: The lower bound d = %g in %s is not a finite number.\n", run.d,
+                     PARAMETER_PATH);
 }
 
 // The values that enter the computation are finite numbers, and the terms
@@ -80,9 +84,6 @@ void checkValues(const ProfileRun &run)
     if (run.nA > 0 && termActive(run.W[5])) inputchecks::requireFinite(A_PATH, run.A, run.nA, run.n);
     const int givenCount = run.glast - run.gfirst + 1;
     if (run.given == 1) inputchecks::requireFinite(GIVEN_PATH, run.g, givenCount);
-    if (termActive(run.W[0]) && !std::isfinite(run.d))
-        runlog::fail(kWarningLog, "%% Warning: The lower bound d = %g in %s is not a finite number.\n", run.d,
-                     PARAMETER_PATH);
     if (termActive(run.W[4])) {
         if (run.given != 1)
             runlog::fail(

@@ -782,3 +782,69 @@ TEST(ResultFiles, LayoutOfAFSAndFriends)
         EXPECT_EQ(v[9 + m], -(10 + m));
     }
 }
+
+// A value that is not a finite number never reaches a result file: the run
+// ends before either file is opened, and the file it would have reached goes.
+// Only the "inf" fields of a ray without an inner point are written as such.
+TEST(ResultFiles, ValueThatIsNotANumberIsNotWritten)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char *name;
+        void (*spoil)(rayTables &, startRayData &, double);
+        const char *file;  // null: written as usual
+    } cases[] = {
+        {"outer point", [](rayTables &t, startRayData &, double v) { t.outer[0][1] = v; }, kResultFile},
+        {"inner point of a ray that has one",
+         [](rayTables &t, startRayData &, double v) {
+             t.radius[1] = 1.0;
+             t.inner[1][2] = v;
+         },
+         kResultFile},
+        {"end of a line",
+         [](rayTables &, startRayData &s, double v) {
+             s.cls[2] = 3;
+             s.E2[2][0] = v;
+         },
+         kResultFile},
+        {"outer friends", [](rayTables &t, startRayData &, double v) { t.outerFriends[5][8] = v; },
+         kFriendFile},
+        {"unknowns at the end of a line",
+         [](rayTables &, startRayData &s, double v) {
+             s.cls[0] = 3;
+             s.F1[0][4] = v;
+         },
+         kFriendFile},
+        // not written: the line-test rows of the other classes are zeros
+        {"end of a line of class 1",
+         [](rayTables &, startRayData &s, double v) {
+             s.cls[1] = 1;
+             s.E1[1][0] = v;
+         },
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::InFolder cwd;
+        cwd.write(kResultFile, "earlier\n");
+        cwd.write(kFriendFile, "earlier\n");
+        CubeProblem cp;
+        cp.P.m1 = 2;
+        cp.P.m2 = 1;
+        RaySearch rs(2 + 4);
+        for (int j = 0; j < 4; ++j) rs.sr.cls[j] = 1;
+        c.spoil(rs.tab, rs.sr, nan);
+        runCounters cnt;
+        if (!c.file) {
+            writeResults(cp.P, rs.tab, rs.sr, cnt);
+            EXPECT_NE(cwd.read(kResultFile), "earlier\n");
+            continue;
+        }
+        EXPECT_EXIT(writeResults(cp.P, rs.tab, rs.sr, cnt), ::testing::ExitedWithCode(1), "");
+        EXPECT_EQ(cwd.read(kWarningLog),
+                  std::string("% Warning: A result for the file ") + c.file + " is not a finite number.\n");
+        EXPECT_FALSE(cwd.exists(c.file));
+        const std::string other = c.file == std::string(kResultFile) ? kFriendFile : kResultFile;
+        EXPECT_EQ(cwd.read(other), "earlier\n");
+    }
+}

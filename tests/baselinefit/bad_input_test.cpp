@@ -14,6 +14,16 @@ using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
+std::string notReadable(const std::string &file)
+{
+    return "% Warning: The file " + file + " cannot be read.\n";
+}
+
+std::string notFiniteResult(const std::string &file)
+{
+    return "% Warning: A result for the file " + file + " is not a finite number.\n";
+}
+
 // two rows of three columns, baseline columns 1 and 3
 const badrows::Files kSmall = {
     {"wrap/allg.txt", "2 3 2\n"},
@@ -51,11 +61,46 @@ TEST(BaselinefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .folderAt(kWarningLog)
             .warns("", {"There is no file: wrap/D.txt"}),
 
+        // inputs that cannot be read: a failing disk, a folder in place of a file
+        Row("read error in the parameters", {"1"})
+            .readFails("wrap/allg.txt", 2)
+            .warns(kWarningLog, {notReadable("wrap/allg.txt")}),
+        Row("read error in D", {"0"})
+            .readFails("wrap/D.txt", 6)
+            .warns(kWarningLog, {notReadable("wrap/D.txt")}),
+        Row("folder in place of bdi", {"1"})
+            .folderAt("wrap/bdi.txt")
+            .warns(kWarningLog, {notReadable("wrap/bdi.txt")}),
+
+        // data near the largest double whose corrected values lie beyond it:
+        // no result, and none of the earlier run either
+        Row("corrected value beyond the largest double, constant", {"0"})
+            .with("wrap/D.txt", "1e308 -1e308 1e308\n4 5 6\n")
+            .warns(kWarningLog, {notFiniteResult(kResults)})
+            .removes(kResults),
+        Row("corrected value beyond the largest double, line", {"1"})
+            .with("wrap/D.txt", "1e308 2 -1e308\n4 5 6\n")
+            .warns(kWarningLog, {notFiniteResult(kResults)})
+            .removes(kResults),
+        Row("corrected value beyond the largest double, peak", {"5"})
+            .with("wrap/D.txt", "1.7e308 -1.7e308 1\n4 5 6\n")
+            .warns(kWarningLog, {notFiniteResult(kResults)})
+            .removes(kResults),
+
         Row("result file", {"5"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("timing record", {"0"})
             .folderAt(kTiming)
             .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
+        Row("timing record on a full disk", {"6"})
+            .writeFails(kTiming)
+            .warns(kWarningLog, {notWritable(kTiming)})
+            .rewrites(kResults),
+
+        // large finite data give large finite results
+        Row("data near the largest double", {"1"})
+            .with("wrap/D.txt", "1e308 1e308 1e308\n-1e308 0 -1e308\n")
+            .succeeds(),
 
         // the constant baseline does not use the abscissae
         Row("x in mode 0", {"0"}).with("wrap/x.txt", "nan inf 0\n").succeeds(),

@@ -14,6 +14,11 @@ using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
+std::string notReadable(const std::string &file)
+{
+    return "% Warning: The file " + file + " cannot be read.\n";
+}
+
 // s = 2, fl = 0, n = 3, R = [(1, 0, 0), (1, 1, 0)], only the likeness term,
 // g = (1, 0.5, 1) in full form.
 const badrows::Files kLikeness = {
@@ -92,6 +97,9 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 nan")
             .with("wrap/W.txt", "1 -1 -1 -1 1 -1\n")
             .warns(kWarningLog, {"lower bound", "d = nan"}),
+        Row("lower bound of a term that takes no part", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 0 -inf")
+            .warns(kWarningLog, {"lower bound", "d = -inf"}),
         Row("log cannot be written either", mode2)
             .with("wrap/R.txt", "nan")
             .folderAt(kWarningLog)
@@ -121,10 +129,30 @@ TEST(ProfilefitBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/R.txt", "1 0 0\n1 0 0\n")
             .warns(kWarningLog, {"vanishes", "window 1 .. 2", "wrap/R.txt"}),
 
+        // inputs that cannot be read: a failing disk, a folder in place of a file
+        Row("read error in the parameters", mode2)
+            .readFails("wrap/allg.txt", 6)
+            .warns(kWarningLog, {notReadable("wrap/allg.txt")}),
+        Row("read error in R", mode2)
+            .readFails("wrap/R.txt", 4)
+            .warns(kWarningLog, {notReadable("wrap/R.txt")}),
+        Row("read error in the given range", mode2)
+            .with("wrap/allg.txt", "1 3 2 6 0 3 1 0 0 1 0")
+            .with("wrap/givena.txt", "1 3\n1 0.5 1\n")
+            .readFails("wrap/givena.txt", 5)
+            .warns(kWarningLog, {notReadable("wrap/givena.txt")}),
+        Row("folder in place of W", mode2)
+            .folderAt("wrap/W.txt")
+            .warns(kWarningLog, {notReadable("wrap/W.txt")}),
+
         // files that cannot be written
         Row("result file", mode2).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("timing record", mode2)
             .folderAt(kTiming)
+            .warns(kWarningLog, {notWritable(kTiming)})
+            .rewrites(kResults),
+        Row("timing record on a full disk", mode2)
+            .writeFails(kTiming)
             .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 

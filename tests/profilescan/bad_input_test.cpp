@@ -14,6 +14,11 @@ using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
 
+std::string notReadable(const std::string &file)
+{
+    return "% Warning: The file " + file + " cannot be read.\n";
+}
+
 // s = 2, fl = 0 (p = 1) on four channels; lower-bound and rank-one terms;
 // window 0 .. 1.
 const badrows::Files kScan = {
@@ -58,9 +63,38 @@ TEST(ProfilescanBadInput, RefusedWithAWarningAndNoFreshResult)
             .with("wrap/t0.txt", "0 0")
             .warns(kWarningLog, {"not a finite number", "wrap/results.txt is not written"})
             .removes(kResults),
+        Row("sweep fit ends in no number", {"5"})
+            .with("wrap/allg.txt", "1 4 2 6 0 2 0 1 0 0 0")
+            .with("wrap/W.txt", "1 -1 1 -1 -1 -1")
+            .with("wrap/t0.txt", "0 0")
+            .warns(kWarningLog, {"not a finite number", "wrap/results.txt is not written"})
+            .removes(kResults),
+        // the spectrum at the first grid point lies beyond the largest double
+        Row("grid fit ends in no number", {"6"})
+            .with("wrap/allg.txt", "1 4 2 6 0 2 0 1 0 0 0")
+            .with("wrap/R.txt", "1.7e308 1.7e308 1.7e308 1.7e308\n1.7e308 1.7e308 1.7e308 1.7e308\n")
+            .warns(kWarningLog, {"not a finite number", "wrap/results.txt is not written"})
+            .removes(kResults),
+        Row("lower bound of a term that takes no part", {"2"})
+            .with("wrap/allg.txt", "1 4 2 6 0 2 0 0 0 0 nan")
+            .with("wrap/W.txt", "-1 1 -1 -1 -1 -1\n")
+            .warns(kWarningLog, {"lower bound", "d = nan"}),
+        Row("read error in the parameters", {"4"})
+            .readFails("wrap/allg.txt")
+            .warns(kWarningLog, {notReadable("wrap/allg.txt")}),
+        Row("read error in the start", {"5"})
+            .readFails("wrap/t0.txt", 2)
+            .warns(kWarningLog, {notReadable("wrap/t0.txt")}),
+        Row("folder in place of S", {"6"})
+            .folderAt("wrap/S.txt")
+            .warns(kWarningLog, {notReadable("wrap/S.txt")}),
         Row("scan result file", {"4"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),
         Row("scan timing record", {"5"})
             .folderAt(kTiming)
+            .warns(kWarningLog, {notWritable(kTiming)})
+            .rewrites(kResults),
+        Row("scan timing record on a full disk", {"4"})
+            .writeFails(kTiming)
             .warns(kWarningLog, {notWritable(kTiming)})
             .rewrites(kResults),
 
