@@ -40,10 +40,11 @@ void checkParameters(int mode, int k, int n, double fprec, double boundprec, dou
     if (k < 1) refuse("The number of spectra (%d) is not valid.", k);
     if (n < 1) refuse("The number of channels (%d) is not valid.", n);
     const long long N = lineResidualCount<long long>(k, n);  // the line test is the largest
-    if (nl2::lvSize(N, static_cast<long long>(kLineUnknowns)) > kMaxSolverArray) {
-        if (k >= n) refuse("The number of spectra (%d) is too large.", k);
-        refuse("The number of channels (%d) is too large.", n);
-    }
+    const long long LV = nl2::lvSize(N, static_cast<long long>(kLineUnknowns));
+    if (LV > kMaxSolverArray)
+        refuse("The point tests for %d spectra and %d channels need a solver array of %lld entries, more than"
+               " the limit of %lld.",
+               k, n, LV, kMaxSolverArray);
     // The solver accepts an absolute tolerance between its tiny and big values.
     if (!(fprec >= 2.939e-39 && fprec <= 1.7e38)) refuse("The function precision (%e) is not valid.", fprec);
     if (!(boundprec > 0.0) || !std::isfinite(boundprec))
