@@ -78,7 +78,7 @@ void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls
 }
 
 // Writes rows 0 .. count of the polygon in space to path (nothing for a
-// negative count).
+// negative count); a point that is not finite in space ends the run.
 void writePointFile(const char *path, Matrix polygon, int count, const int *cfg, const double *plane)
 {
     requireFiniteResult(finiteSpaceRows(polygon, count, cfg, plane), path);
