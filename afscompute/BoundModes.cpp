@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "inputchecks.h"
+
 using bounds_detail::writeHeader;
 using bounds_detail::writeRows;
 
@@ -24,12 +26,14 @@ void PRINTER(Matrix vertices, int count, Vector stepValues, int funcalls, int bi
     if (type != point_test::kOuter && type != point_test::kInner) return;
     const bool outer = (type == point_test::kOuter);
     const char *points = outer ? "wrap/PunkteOut.txt" : "wrap/PunkteInn.txt";
+    requireFiniteResult(inputchecks::allFinite(vertices, count + 1, 2), points);
     tempfile = openOutputFile(points);
     for (int i = 0; i <= count; ++i)
         std::fprintf(tempfile, "%15.15e %15.15e\n", vertices[i][0], vertices[i][1]);
     closeOutputFile(tempfile, points);
 
     const char *steps = outer ? "wrap/GewinnOut.txt" : "wrap/GewinnInn.txt";
+    requireFiniteResult(inputchecks::allFinite(stepValues, count + 1), steps);
     tempfile = openOutputFile(steps);
     for (int i = 0; i <= count; ++i) std::fprintf(tempfile, "%e\n", stepValues[i]);
     closeOutputFile(tempfile, steps);
@@ -44,6 +48,9 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
                Matrix outerCopy, Matrix innerCopy, int funcalls, int bisections, int firstHeader, int endFlag,
                int segments, const programFiles &files)
 {
+    requireFiniteResult(bounds_detail::finitePieces(segments, 2, nOut, innerEdges, outerEdges, crossings,
+                                                    outerCopy, innerCopy),
+                        files.resultFile);
     tempfile = openOutputFile(files.resultFile);
     writeHeader(tempfile, firstHeader, endFlag, segments, 0, 0, 0, funcalls, bisections, nOut, nInn);
     for (int p = 0; p < segments; ++p)
@@ -68,6 +75,7 @@ Matrix polygonCopy(Matrix vertices, int count)
 
 void writePointFile(const char *path, Matrix polygon, int count)
 {
+    requireFiniteResult(inputchecks::allFinite(polygon, count + 1, 2), path);
     tempfile = openOutputFile(path);
     writeRows(tempfile, polygon, count + 1);
     closeOutputFile(tempfile, path);

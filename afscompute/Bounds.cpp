@@ -8,6 +8,7 @@
 
 #include "LineAFS.h"
 #include "NewPoint.h"
+#include "inputchecks.h"
 #include "runlog.h"
 
 FILE *openOutputFile(const char *path)
@@ -26,8 +27,16 @@ void writeTimingRecord(const char *path, std::clock_t start)
                         runlog::timingFormat::noFinalNewline);
 }
 
+void requireFiniteResult(bool finite, const char *path)
+{
+    if (finite) return;
+    FILE *none = nullptr;
+    runlog::failNotFiniteResult(none, path);
+}
+
 void writeUnknownsFile(const char *path, Matrix unknowns, int count)
 {
+    requireFiniteResult(inputchecks::allFinite(unknowns, count, 4), path);
     tempfileXges = openOutputFile(path);
     for (int i = 0; i < count; ++i)
         std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", unknowns[i][0], unknowns[i][1],
@@ -230,6 +239,16 @@ void writePiece(FILE *f, int p, int nOut, VectorInt innerEdges, VectorInt outerE
               [f](const double *P) { std::fprintf(f, "%15.15e %15.15e\n", P[0], P[1]); });
 }
 
+bool finitePieces(int pieces, int cols, int nOut, VectorInt innerEdges, VectorInt outerEdges,
+                  Matrix crossings, Matrix outerCopy, Matrix innerCopy)
+{
+    bool finite = true;
+    for (int p = 0; p < pieces; ++p)
+        walkPiece(p, nOut, innerEdges, outerEdges, crossings, outerCopy, innerCopy,
+                  [&](const double *P) { finite = finite && inputchecks::allFinite(P, cols); });
+    return finite;
+}
+
 }  // namespace bounds_detail
 
 using bounds_detail::writeHeader;
@@ -240,6 +259,11 @@ void PRINTDREI(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
                int endFlag, const programFiles &files)
 {
     if (kase != 0 && kase != -1 && kase != 1) return;
+    requireFiniteResult(kase == 1 ? bounds_detail::finitePieces(3, 2, nOut, innerEdges, outerEdges, crossings,
+                                                                outerCopy, innerCopy)
+                                  : inputchecks::allFinite(outerCopy, nOut + 1, 2) &&
+                                        inputchecks::allFinite(innerCopy, nInn + 1, 2),
+                        files.resultFile);
     tempfile = openOutputFile(files.resultFile);
     if (kase == 1) {
         int counts[3];

@@ -105,6 +105,12 @@ void walkPiece(int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matr
 // tempfileXges; nothing for count <= 0.
 void writeUnknownsFile(const char *path, Matrix unknowns, int count);
 
+// A result file holds finite numbers only. A result with a value that is not
+// one is not written: the run ends with the warning naming path
+// (runlog::failNotFiniteResult), and a file an earlier run left at path is
+// removed with it. Called with the values complete, before path is opened.
+void requireFiniteResult(bool finite, const char *path);
+
 namespace bounds_detail {
 
 // Row count = row 0 (nothing for count < 1).
@@ -116,6 +122,11 @@ void writeRows(FILE *f, Matrix M, int rows);
 // The points of piece p (walkPiece) as point rows.
 void writePiece(FILE *f, int p, int nOut, VectorInt innerEdges, VectorInt outerEdges, Matrix crossings,
                 Matrix outerCopy, Matrix innerCopy);
+
+// True when the first cols coordinates of every point of pieces 0..pieces-1
+// are finite numbers.
+bool finitePieces(int pieces, int cols, int nOut, VectorInt innerEdges, VectorInt outerEdges,
+                  Matrix crossings, Matrix outerCopy, Matrix innerCopy);
 
 }  // namespace bounds_detail
 

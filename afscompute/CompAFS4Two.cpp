@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "Bounds.h"
 #include "afscompute.h"
+#include "inputchecks.h"
 #include "optimMS.h"
 #include "runlog.h"
 
@@ -140,6 +142,8 @@ int CompAFS4Two(int k, int n, Matrix L, Matrix R, double negA, double negC, doub
         return 0;
     }
 
+    const double ends[4] = {outerMin.feasible, innerMin.feasible, innerMax.feasible, outerMax.feasible};
+    requireFiniteResult(inputchecks::allFinite(ends, 4), kResultFile);
     tempfile = runlog::openOutput(kResultFile, "w");
     std::fprintf(tempfile, "%d\n%15.15e\n%15.15e\n%15.15e\n%15.15e\n%d\n%d\n", 1, outerMin.feasible,
                  innerMin.feasible, innerMax.feasible, outerMax.feasible, *funcalls, *bisections);

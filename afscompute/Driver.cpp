@@ -44,20 +44,24 @@ void logLine(const std::string &text)
     appendRunLogText(afscomputeFiles, text);
 }
 
-// Checks the sizes of the parameter file for the mode. Returns the warning
-// lines for a run that cannot go on (empty when the sizes are fine).
-std::string sizeProblems(int mode, int k, int n, int s, int maxedges, double boundprec)
+// Checks the sizes and the real parameters of the parameter file for the
+// mode. Returns the warning lines for a run that cannot go on (empty when the
+// parameters are fine).
+std::string parameterProblems(int mode, int k, int n, int s, int maxedges, const realParameters &reals)
 {
     const bool polygonMode = (mode >= 1 && mode <= 4);
     const bool lockMode = (mode == 5 || mode == 8);
     const bool pointTests = polygonMode || (lockMode && s == 3);
     parameterRules rules;
     rules.minSize = pointTests ? 1 : 0;
-    rules.componentsValid = !((polygonMode && s != 3) || (mode == -1 && s < 2) || s < 0);
+    // The two-component intervals are those of a 2 x 2 T: with more
+    // components they would describe the first two columns only.
+    rules.componentsValid = !((polygonMode && s != 3) || (mode == -1 && s != 2) || s < 0);
     rules.componentsNote = "";
     rules.pointTests = pointTests;
     rules.sizeByBothCounts = 0;
-    return parameterProblems(afscomputeFiles, rules, k, n, s, maxedges, boundprec);
+    rules.componentsRequired = (mode == -1) ? 2 : 0;
+    return ::parameterProblems(afscomputeFiles, rules, k, n, s, maxedges, reals);
 }
 
 void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls, double funcprec,
@@ -115,6 +119,9 @@ void componentLoop(int k, int n, Matrix T, polygonSet &poly, double stopcrit, do
         writeUnknownsFile(kUnknownsFiles[row], poly.unknowns, count);
     }
 
+    bool finite = true;
+    for (int c = 0; c < 3; ++c) finite = finite && inputchecks::allFinite(copies[c], points[c], 2);
+    requireFiniteResult(finite, files.resultFile);
     tempfile = openOutputFile(files.resultFile);
     std::fprintf(tempfile, "%d %d\n%d %d\n%d %d\n%d %d\n%d %d\n", 1, endFlag, 2, points[0], points[1],
                  points[2], counters.funcalls, counters.bisections, 0, 0);
@@ -161,7 +168,8 @@ int run(int argc, char **argv)
         maxedges = 3;
     }
 
-    const std::string problems = sizeProblems(mode, k, n, s, maxedges, boundprec);
+    const std::string problems =
+        parameterProblems(mode, k, n, s, maxedges, realParameters{funcprec, stopcrit, boundprec, negC, negA});
     if (!problems.empty()) {
         if (mode > 0) {
             writeLogHeader(mode, k, n, s, maxedges, maxfuncalls, funcprec, stopcrit, boundprec, negC, negA);

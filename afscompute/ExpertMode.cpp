@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Bounds.h"
 #include "LockCommon.h"
+#include "inputchecks.h"
 #include "optimMS.h"
 #include "runlog.h"
 
@@ -136,6 +138,7 @@ void ExpertMode(int k, int n, int s, Matrix L, Matrix R, double negA, double neg
             result[pass - 1][i][1] = poly.vertices[i][1];
         }
         const char *unknownsFile = pass == 1 ? "wrap/AFSEcor1.txt" : "wrap/AFSEcor2.txt";
+        requireFiniteResult(inputchecks::allFinite(poly.unknowns, res.count, 2), unknownsFile);
         tempfileXges = runlog::openOutput(unknownsFile, "w");
         for (int i = 0; i < res.count; ++i)
             std::fprintf(tempfileXges, "%15.15e %15.15e %15.15e %15.15e\n", poly.unknowns[i][0],

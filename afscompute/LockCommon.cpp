@@ -177,6 +177,9 @@ lockResult lockComponent(lockRun &run, Vector P0, Vector x, int pass)
 void writeLockRecord(const char *path, const int *head, int lines, const Matrix *polygons, const int *points,
                      int count)
 {
+    bool finite = true;
+    for (int j = 0; j < count; ++j) finite = finite && inputchecks::allFinite(polygons[j], points[j], 2);
+    requireFiniteResult(finite, path);
     tempfile = runlog::openOutput(path, "w");
     for (int i = 0; i < lines; ++i) std::fprintf(tempfile, "%d %d\n", head[2 * i], head[2 * i + 1]);
     for (int j = 0; j < count; ++j)

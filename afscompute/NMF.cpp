@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "Bounds.h"
 #include "GA.h"
 #include "IsGood.h"
 #include "afscompute.h"
@@ -265,6 +266,7 @@ void NMF(int flag)
             appendAFSLog("%% Warning: No nonnegative start factorisation found, min(NMF): %e.\n", m);
     }
 
+    requireFiniteResult(inputchecks::allFinite(x, p), kResultFile);
     tempfile = runlog::openOutput(kResultFile, "w");
     for (int i = 0; i < p; ++i) std::fprintf(tempfile, "%15.15e\n", x[i]);
     runlog::closeOutput(tempfile, kResultFile);

@@ -1,5 +1,6 @@
 #include "ParameterChecks.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -20,7 +21,7 @@ std::string formatted(const char *format, ...)
 using namespace size_limits;
 
 std::string parameterProblems(const programFiles &files, const parameterRules &rules, int k, int n, int s,
-                              int maxedges, double boundprec)
+                              int maxedges, const realParameters &reals)
 {
     const char *P = files.logPrefix;
     std::string w;
@@ -28,15 +29,31 @@ std::string parameterProblems(const programFiles &files, const parameterRules &r
     else if (k > kMaxSize) w += formatted("%s Warning: The number of spectra (%d) is too large.\n", P, k);
     if (n < rules.minSize) w += formatted("%s Warning: The number of channels (%d) is not valid.\n", P, n);
     else if (n > kMaxSize) w += formatted("%s Warning: The number of channels (%d) is too large.\n", P, n);
-    if (!rules.componentsValid)
+    if (!rules.componentsValid && rules.componentsRequired > 0)
+        w += formatted("%s Warning: The number of components (%d) is not %d.\n", P, s,
+                       rules.componentsRequired);
+    else if (!rules.componentsValid)
         w += formatted("%s Warning: The number of components (%d) is not valid%s.\n", P, s,
                        rules.componentsNote);
     else if (s > kMaxComponents)
         w += formatted("%s Warning: The number of components (%d) is too large.\n", P, s);
     if (maxedges > kMaxEdges)
         w += formatted("%s Warning: The maximal number of edges (%d) is too large.\n", P, maxedges);
-    if (!(boundprec > 0) || boundprec > 1e300)
-        w += formatted("%s Warning: The boundary precision (%e) is not valid.\n", P, boundprec);
+    // A precision at most 1e300 keeps its tenfold (the bound of the point
+    // tests) and the bisection widths finite.
+    const auto precision = [](double v) { return v > 0 && v <= 1e300; };
+    if (!precision(reals.funcprec))
+        w += formatted("%s Warning: The function precision (%e) is not valid.\n", P, reals.funcprec);
+    if (!std::isfinite(reals.stopcrit))
+        w += formatted("%s Warning: The stopping criterion (%e) is not valid.\n", P, reals.stopcrit);
+    if (!precision(reals.boundprec))
+        w += formatted("%s Warning: The boundary precision (%e) is not valid.\n", P, reals.boundprec);
+    if (!std::isfinite(reals.negC))
+        w += formatted("%s Warning: The tolerance of negative entries in C (%e) is not valid.\n", P,
+                       reals.negC);
+    if (!std::isfinite(reals.negA))
+        w += formatted("%s Warning: The tolerance of negative entries in A (%e) is not valid.\n", P,
+                       reals.negA);
     if (w.empty()) {
         // The parameter vector holds L and R; the point tests' solver arrays
         // grow with the residual count.

@@ -18,13 +18,23 @@ struct parameterRules {
     int pointTests;  // 1: the point tests' solver arrays must keep the limit too
     int sizeByBothCounts;  // 1: a too large problem is named by both counts,
         // 0: by the larger of the number of spectra and of channels
+    int componentsRequired = 0;  // > 0: the one number of components the run
+        // computes with; another one is "not <that number>" instead of "not valid"
+};
+
+// The real parameters of a run, as read from the parameter file.
+struct realParameters {
+    double funcprec, stopcrit, boundprec, negC, negA;
 };
 
 // Reasons why the parameters admit no run, one warning line each behind the
 // program's log prefix (empty when they are fine): the numbers of spectra,
-// channels and components, the vertex limit, the boundary precision and,
-// when all of those are fine, the size of the parameter vector (components
-// (k + n) + 10 entries) and, with point tests, of the solver's real array
-// for (s - 1)^2 unknowns and s^2 + k s + (s - 1) n residuals.
+// channels and components, the vertex limit, the real parameters (each must
+// be a finite number; the function precision and the boundary precision
+// must be positive and at most 1e300, so that the tenfold function
+// precision of the point tests stays finite) and, when all of those are
+// fine, the size of the parameter vector (components (k + n) + 10 entries)
+// and, with point tests, of the solver's real array for (s - 1)^2 unknowns
+// and s^2 + k s + (s - 1) n residuals.
 std::string parameterProblems(const programFiles &files, const parameterRules &rules, int k, int n, int s,
-                              int maxedges, double boundprec);
+                              int maxedges, const realParameters &reals);

@@ -86,15 +86,17 @@ void writeRunHeader(FILE *f, const programFiles &files, int mode, int k, int n, 
                     double negA);
 
 // Opens files.runLog for appending through `logfile`, writes the log prefix,
-// then the formatted text, and closes the log again. Writes nothing when the
-// log cannot be opened.
+// then the formatted text, and closes the log again. A log that cannot be
+// opened, written or closed ends the run (runlog::vappend).
 void appendRunLog(const programFiles &files, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Appends text as it stands (no prefix, no formatting) to files.runLog.
 void appendRunLogText(const programFiles &files, const std::string &text);
 
-// Opens files.runLog for appending through `logfile` (null when it cannot be
-// opened), for an entry written in pieces; closeRunLog closes it again.
+// Opens files.runLog for appending through `logfile` (never null: a log that
+// cannot be opened ends the run), for an entry written in pieces;
+// closeRunLog closes it again and ends the run when the entry could not be
+// written.
 FILE *openRunLog(const programFiles &files);
 void closeRunLog();
 

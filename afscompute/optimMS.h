@@ -30,8 +30,9 @@ double sumOfSquares(residualFunction f, int *N, int *p, double *x, int *uiparm, 
 // the inverse up to rounding there); every other T goes through pinv.
 void pinv3(const double *T, double *Ti);
 
-// Appends the formatted text to wrap/AFScomputation.log through `logfile`
-// (opened for appending, closed again); nothing when it cannot be opened.
+// Appends the formatted text to wrap/AFScomputation.log (opened for
+// appending, closed again); a log that cannot be written ends the run
+// (runlog::vappend).
 void appendAFSLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace afs3 {

@@ -41,6 +41,9 @@ void PRINTNSEG(int nOut, int nInn, VectorInt innerEdges, VectorInt outerEdges, M
                Matrix outerPolygon, Matrix innerPolygon, int funcalls, int bisections, int lead, int runFlag,
                int nseg)
 {
+    requireFiniteResult(bounds_detail::finitePieces(nseg, 3, nOut, innerEdges, outerEdges, crossings,
+                                                    outerPolygon, innerPolygon),
+                        sliceFiles.resultFile);
     tempfile = openOutputFile(sliceFiles.resultFile);
     std::fprintf(tempfile, "%d %d %d\n%d %d %d\n%d %d %d\n", lead, runFlag, nseg, funcalls, bisections, nOut,
                  nInn, 0, 0);

@@ -50,7 +50,7 @@ void logText(const std::string &text)
 }
 
 // Reasons why the parameters admit no run (empty when they are fine).
-std::string parameterProblems(int k, int n, int s, int maxedges, double boundprec)
+std::string parameterProblems(int k, int n, int s, int maxedges, const realParameters &reals)
 {
     parameterRules rules;
     rules.minSize = 1;
@@ -58,7 +58,7 @@ std::string parameterProblems(int k, int n, int s, int maxedges, double boundpre
     rules.componentsNote = ", it must be 4";
     rules.pointTests = 1;
     rules.sizeByBothCounts = 1;
-    return ::parameterProblems(sliceFiles, rules, k, n, s, maxedges, boundprec);
+    return ::parameterProblems(sliceFiles, rules, k, n, s, maxedges, reals);
 }
 
 void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls, double funcprec,
@@ -78,9 +78,10 @@ void writeLogHeader(int mode, int k, int n, int s, int maxedges, int maxfuncalls
 }
 
 // Writes rows 0 .. count of the polygon in space to path (nothing for a
-// negative count).
+// negative count); a point that is not finite in space ends the run.
 void writePointFile(const char *path, Matrix polygon, int count, const int *cfg, const double *plane)
 {
+    requireFiniteResult(finiteSpaceRows(polygon, count, cfg, plane), path);
     tempfile = openOutputFile(path);
     writeSpaceRows(tempfile, polygon, count, cfg, plane);
     closeOutputFile(tempfile, path);
@@ -201,6 +202,7 @@ void mode4(sliceRun &r)
                    p.excludedEdges, sliceMode4Files, sliceOperations, &limitReached);
     const int endFlag = limitReached ? -2 : 1;
 
+    requireFiniteResult(finiteSpaceRows(V, count, r.cfg(), r.plane), sliceFiles.resultFile);
     tempfile = openOutputFile(sliceFiles.resultFile);
     std::fprintf(tempfile, "%d %d %d\n", 1, endFlag, r.counters.funcalls);
     writeSpaceRows(tempfile, V, count, r.cfg(), r.plane);
@@ -226,7 +228,8 @@ int run(int argc, char **argv)
     const int edgesRead = maxedges;
     if (maxedges <= 2) maxedges = 3;
 
-    const std::string problems = parameterProblems(k, n, s, maxedges, boundprec);
+    const std::string problems =
+        parameterProblems(k, n, s, maxedges, realParameters{funcprec, stopcrit, boundprec, negC, negA});
     if (!problems.empty()) cancelRun(problems);
 
     const int u = kUnknowns;

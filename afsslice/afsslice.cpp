@@ -111,6 +111,16 @@ void writeSpaceRows(FILE *f, Matrix polygon, int count, const int *cfg, const do
     }
 }
 
+bool finiteSpaceRows(Matrix polygon, int count, const int *cfg, const double *plane)
+{
+    for (int i = 0; i <= count; ++i) {
+        double P[3];
+        spacePoint(cfg, plane, polygon[i][0], polygon[i][1], P);
+        if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2])) return false;
+    }
+    return true;
+}
+
 void pause()
 {
     std::printf("\nHave a break, press enter to continue ...");

@@ -104,6 +104,10 @@ void reduceToFree(const int *cfg, Vector point);
 // "%15.15e %15.15e %15.15e\n" each, to f.
 void writeSpaceRows(FILE *f, Matrix polygon, int count, const int *cfg, const double *plane);
 
+// True when every point in space that writeSpaceRows writes for rows
+// 0 .. count has finite coordinates.
+bool finiteSpaceRows(Matrix polygon, int count, const int *cfg, const double *plane);
+
 // Prints the pause prompt and waits for a character that is not NUL (or the
 // end of the input). No path of the program calls it.
 void pause();

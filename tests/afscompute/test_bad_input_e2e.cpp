@@ -29,6 +29,15 @@ void smallProblem(const e2e::WorkFolder &w)
 }
 
 const std::string kMode0 = "3 3 3 3\n";
+// R of the small problem negated: D = L R has no positive entry, so no
+// nonnegative start factorisation exists.
+std::string negatedR()
+{
+    auto R = afsmodel::smallModel().R;
+    for (auto &row : R)
+        for (double &v : row) v = -v;
+    return e2e::matrixText(R);
+}
 // A two-component problem.
 const std::string kTwoComponents = "3 3 2 10 300\n";
 const std::string kTwoL = "1 0\n1 1\n1 0.5\n";
@@ -43,6 +52,14 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
     const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
     const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
     const std::string cannotCreate = logNotCreated(kWarningLog);
+    const std::string cannotWriteLog = "Problem: The run log wrap/AFScomputation.log cannot be written.\n";
+    const auto notReadable = [](const std::string &file) {
+        return "% Warning: The file " + file + " cannot be read.\n";
+    };
+    const auto resultNotFinite = [](const std::string &file) {
+        return "% Warning: A result for the file " + file + " is not a finite number.\n";
+    };
+    const std::string cor1 = "wrap/AFScor1.txt";
     // T of the small problem with a row 0 that no mode but 4, 5 and 8 uses.
     const auto T = afsmodel::smallModel().T;
     const std::string initTRow0 = "nan nan nan\n" + e2e::matrixText({T[1], T[2]});
@@ -160,6 +177,105 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
         // A run log that cannot be created: said on standard error.
         Row("mode 1, run log", {"1"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({out, kTiming}),
         Row("mode 8, run log", {"8"}).folderAt(kWarningLog).warns("", {cannotCreate}).keeps({lock2, kTiming}),
+        // A run log that cannot be written: said on standard error, and no
+        // timing record follows.
+        Row("mode 4, run log on a full device", {"4"})
+            .fullDeviceAt(kWarningLog)
+            .warns("", {cannotWriteLog})
+            .keeps({AFS, kTiming}),
+        Row("mode 0 without a nonnegative start, run log a folder", {"0"})
+            .with(allg, kMode0)
+            .with("wrap/R.txt", negatedR())
+            .folderAt(kWarningLog)
+            .warns("", {cannotWriteLog})
+            .keeps({NMF, kTiming}),
+        Row("mode -1 with a warning, run log on a full device", {"-1"})
+            .with(allg, "3 3 2 10 300\n")
+            .with("wrap/L.txt", kTwoL)
+            .with("wrap/R.txt", "1 1 1\n1 1 1\n")
+            .fullDeviceAt(kWarningLog)
+            .warns("", {cannotWriteLog})
+            .keeps({AFS, kTiming}),
+        // Inputs that cannot be read: a read error is not the end of the data.
+        Row("mode 4, a read error in L", {"4"})
+            .readFails("wrap/L.txt", 40)
+            .warns(kWarningLog, {notReadable("wrap/L.txt")})
+            .keeps({AFS, kTiming}),
+        Row("mode 2, a read error in InitT", {"2"})
+            .readFails(initT)
+            .warns(kWarningLog, {notReadable(initT)})
+            .keeps({"wrap/PunkteInn.txt", kTiming}),
+        Row("mode 0, a read error in T0", {"0"})
+            .with(allg, kMode0)
+            .readFails("wrap/T0.txt", 10)
+            .warns(kWarningLog, {notReadable("wrap/T0.txt")})
+            .keeps({NMF, kTiming}),
+        Row("mode 1, R a folder", {"1"})
+            .folderAt("wrap/R.txt")
+            .warns(kWarningLog, {notReadable("wrap/R.txt")})
+            .keeps({out, kTiming}),
+        Row("mode 3, allg a folder", {"3"})
+            .folderAt(allg)
+            .warns(kWarningLog, {notReadable(allg)})
+            .keeps({AFS, kTiming}),
+        Row("mode 5, a read error in FixPoint1", {"5"})
+            .readFails("wrap/FixPoint1.txt", 5)
+            .warns(kWarningLog, {notReadable("wrap/FixPoint1.txt")})
+            .keeps({lock1, kTiming}),
+        // A timing record that cannot be written leaves the earlier one.
+        Row("mode 4, tim.txt cannot be written", {"4"})
+            .writeFails(kTiming)
+            .warns(kWarningLog, {notWritable(kTiming)})
+            .rewrites(AFS)
+            .keeps({kTiming}),
+        Row("mode 0, tim.txt cannot be written", {"0"})
+            .with(allg, kMode0)
+            .writeFails(kTiming)
+            .warns(kWarningLog, {notWritable(kTiming)})
+            .rewrites(NMF)
+            .keeps({kTiming}),
+        // Parameters that make the run meaningless.
+        Row("mode 4, function precision inf", {"4"})
+            .with(allg, "3 3 3 10 300 inf\n")
+            .warns(kWarningLog, {"% Warning: The function precision (inf) is not valid.\n"})
+            .keeps({AFS, kTiming}),
+        Row("mode 1, function precision 0", {"1"})
+            .with(allg, "3 3 3 10 300 0\n")
+            .warns(kWarningLog, {"% Warning: The function precision (0.000000e+00) is not valid.\n"})
+            .keeps({out, kTiming}),
+        Row("mode 3, stopping criterion nan", {"3"})
+            .with(allg, "3 3 3 10 300 1e-10 nan\n")
+            .warns(kWarningLog, {"% Warning: The stopping criterion (nan) is not valid.\n"})
+            .keeps({AFS, kTiming}),
+        Row("mode 5, tolerance of C -inf", {"5"})
+            .with(allg, "3 3 3 10 300 1e-10 1e-3 1e-3 -inf\n")
+            .warns(kWarningLog, {"% Warning: The tolerance of negative entries in C (-inf) is not valid.\n"})
+            .keeps({lock1, kTiming}),
+        Row("mode -1, tolerance of A nan", {"-1"})
+            .with(allg, "3 3 2 10 300 1e-10 1e-3 1e-3 -1e-12 nan\n")
+            .with("wrap/L.txt", kTwoL)
+            .with("wrap/R.txt", kTwoR)
+            .warns(kWarningLog, {"% Warning: The tolerance of negative entries in A (nan) is not valid.\n"})
+            .keeps({AFS, kTiming}),
+        Row("mode -1 with three components", {"-1"})
+            .warns(kWarningLog, {"% Warning: The number of components (3) is not 2.\n"})
+            .keeps({AFS, kTiming}),
+        // Results that would not be finite numbers: the file is not left.
+        Row("mode 1, a start unknown of 1e308", {"1"})
+            .with(initT, e2e::withEntry(T, 1, 1, 1e308))
+            .warns(kWarningLog, {resultNotFinite(cor1)})
+            .removes(cor1)
+            .keeps({out, kTiming}),
+        Row("mode 3, a start unknown of -1e308", {"3"})
+            .with(initT, e2e::withEntry(T, 2, 2, -1e308))
+            .warns(kWarningLog, {resultNotFinite(cor1)})
+            .removes(cor1)
+            .keeps({AFS, kTiming}),
+        // Large finite values that give finite results are no fault.
+        Row("mode 1, a start unknown of 1e200", {"1"})
+            .with(initT, e2e::withEntry(T, 1, 1, 1e200))
+            .succeeds()
+            .keeps({cor1, out, kTiming}),
     };
     for (const auto &row : rows) badrows::check("afscompute", row, smallProblem);
 }

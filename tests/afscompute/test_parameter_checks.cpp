@@ -2,6 +2,7 @@
 // the program's log prefix leads each of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ParameterChecks.h"
@@ -61,8 +62,41 @@ TEST(ParameterChecks, RulesSelectTheLinesAndThePrefixLeadsThem)
          "% Warning: The boundary precision (-1.000000e+00) is not valid.\n"},
     };
     for (const checkCase &c : cases)
-        EXPECT_EQ(c.expected, parameterProblems(*c.files, c.rules, c.k, c.n, c.s, c.maxedges, c.boundprec))
+        EXPECT_EQ(c.expected, parameterProblems(*c.files, c.rules, c.k, c.n, c.s, c.maxedges,
+                                                realParameters{1e-10, 1e-3, c.boundprec, -1e-12, -1e-12}))
             << c.what;
+}
+
+TEST(ParameterChecks, RealParametersMustBeFiniteAndPrecisionsPositive)
+{
+    const double inf = INFINITY, nan = NAN;
+    const struct {
+        realParameters reals;
+        const char *expected;
+    } cases[] = {
+        {{1e-10, 1e-3, 1e-3, -1e-12, -1e-12}, ""},
+        // Large finite values, zero tolerances and a negative stopping
+        // criterion still describe a run.
+        {{1e300, 1e300, 1e300, 0.0, 0.0}, ""},
+        {{1e-300, -1.0, 1e-300, -1e300, 1e300}, ""},
+        {{nan, inf, 1e-3, -inf, nan},
+         "% Warning: The function precision (nan) is not valid.\n"
+         "% Warning: The stopping criterion (inf) is not valid.\n"
+         "% Warning: The tolerance of negative entries in C (-inf) is not valid.\n"
+         "% Warning: The tolerance of negative entries in A (nan) is not valid.\n"},
+        {{inf, 1e-3, 1e-3, -1e-12, -1e-12}, "% Warning: The function precision (inf) is not valid.\n"},
+        {{0.0, 1e-3, 1e-3, -1e-12, -1e-12},
+         "% Warning: The function precision (0.000000e+00) is not valid.\n"},
+        {{-1e-10, 1e-3, 1e-3, -1e-12, -1e-12},
+         "% Warning: The function precision (-1.000000e-10) is not valid.\n"},
+        // Ten times the function precision must stay finite.
+        {{1e301, 1e-3, 1e-3, -1e-12, -1e-12},
+         "% Warning: The function precision (1.000000e+301) is not valid.\n"},
+        {{1e-10, 1e-3, nan, -1e-12, -1e-12}, "% Warning: The boundary precision (nan) is not valid.\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.expected, parameterProblems(onePercent, polygonRules, 10, 20, 3, 100, c.reals))
+            << c.reals.funcprec << " " << c.reals.stopcrit << " " << c.reals.negC << " " << c.reals.negA;
 }
 
 TEST(ParameterChecks, FormattedHasNoLengthLimit)

@@ -47,6 +47,13 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
     using badrows::Row;
     const Model m = makeModel();
     const std::string cannotCreate = logNotCreated(kLog);
+    const std::string cannotWriteLog = std::string("Problem: The run log ") + kLog + " cannot be written.\n";
+    const auto notReadable = [](const std::string &file) {
+        return "% Warning: The file " + file + " cannot be read.\n";
+    };
+    const std::string cor1 = "wrap/AFScor1.txt";
+    const std::string allg = "wrap/allgPLA.txt";
+    const std::string sizes = std::to_string(m.k) + " " + std::to_string(m.n) + " 4 8 300 ";
     const Row rows[] = {
         // Values that are not finite numbers in what the mode uses; the run
         // log is not created.
@@ -117,6 +124,74 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
             .folderAt(kLog)
             .warns("", {cannotCreate})
             .keeps({kResult, kTim}),
+        // A run log that cannot be written: said on standard error, and no
+        // timing record follows.
+        Row("mode 4, run log on a full device", {"4"})
+            .fullDeviceAt(kLog)
+            .warns("", {cannotWriteLog})
+            .keeps({kResult, kTim}),
+        Row("mode 1, run log of a refused run on a full device", {"1"})
+            .with(allg, sizes + "nan\n")
+            .fullDeviceAt(kLog)
+            .warns("", {cannotWriteLog})
+            .keeps({kOuter, kTim}),
+        // Inputs that cannot be read: a read error is not the end of the data.
+        Row("mode 4, a read error in L", {"4"})
+            .readFails("wrap/L.txt", 100)
+            .warns(kWarningLog, {notReadable("wrap/L.txt")})
+            .keeps({kResult, kTim}),
+        Row("mode 1, a read error in the parameter file", {"1"})
+            .readFails(allg, 3)
+            .warns(kWarningLog, {notReadable(allg)})
+            .keeps({kOuter, kTim}),
+        Row("mode 3, PLA a folder", {"3"})
+            .folderAt("wrap/PLA.txt")
+            .warns(kWarningLog, {notReadable("wrap/PLA.txt")})
+            .keeps({kResult, kOuter, kTim}),
+        Row("mode 4, a read error in InitTPLA", {"4"})
+            .readFails("wrap/InitTPLA.txt", 30)
+            .warns(kWarningLog, {notReadable("wrap/InitTPLA.txt")})
+            .keeps({kResult, kTim}),
+        // A timing record that cannot be written leaves the earlier one.
+        Row("mode 4, timPLA.txt cannot be written", {"4"})
+            .writeFails(kTim)
+            .warns(kWarningLog, {notWritable(kTim)})
+            .rewrites(kResult)
+            .keeps({kTim}),
+        // Parameters that make the run meaningless: refused in the run log.
+        Row("mode 4, function precision inf", {"4"})
+            .with(allg, sizes + "inf\n")
+            .warns(kLog, {"%% Warning: The function precision (inf) is not valid.\n"})
+            .keeps({kResult, kTim}),
+        Row("mode 1, function precision -1e-10", {"1"})
+            .with(allg, sizes + "-1e-10\n")
+            .warns(kLog, {"%% Warning: The function precision (-1.000000e-10) is not valid.\n"})
+            .keeps({kOuter, kTim}),
+        Row("mode 3, stopping criterion nan and tolerance of A inf", {"3"})
+            .with(allg, sizes + "1e-10 nan 1e-3 -1e-12 inf\n")
+            .warns(kLog, {"%% Warning: The stopping criterion (nan) is not valid.\n",
+                          "%% Warning: The tolerance of negative entries in A (inf) is not valid.\n"})
+            .keeps({kResult, kOuter, kTim}),
+        Row("mode 4, tolerance of C nan", {"4"})
+            .with(allg, sizes + "1e-10 1e-3 1e-3 nan\n")
+            .warns(kLog, {"%% Warning: The tolerance of negative entries in C (nan) is not valid.\n"})
+            .keeps({kResult, kTim}),
+        // Results that would not be finite numbers: the file is not left.
+        Row("mode 1, a start unknown of 1e308", {"1"})
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 1, 1, 1e308))
+            .warns(kWarningLog, {"% Warning: A result for the file " + cor1 + " is not a finite number.\n"})
+            .removes(cor1)
+            .keeps({kOuter, kTim}),
+        Row("mode 3, a start unknown of -1e308", {"3"})
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 3, 1, -1e308))
+            .warns(kWarningLog, {"% Warning: A result for the file " + cor1 + " is not a finite number.\n"})
+            .removes(cor1)
+            .keeps({kResult, kOuter, kTim}),
+        // Large finite values that give finite results are no fault.
+        Row("mode 1, a start unknown of 1e200", {"1"})
+            .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 1, 1, 1e200))
+            .succeeds()
+            .keeps({cor1, kOuter, kTim}),
     };
     for (const auto &row : rows) badrows::check("afsslice", row, sliceProblem);
 }
