@@ -36,9 +36,10 @@ namespace {
 
 constexpr double kInvTwoPi = 0.15915494309189535;
 
-// Lines a run may sweep, counted before the sweep starts. A line costs well
-// under a microsecond plus its records, so a run of this size takes minutes;
-// a sweep that ends in seconds stays far below it.
+// Lines a run may sweep, counted (as an upper bound) before the sweep starts.
+// A line takes a fraction of a microsecond plus the records it writes, so a
+// sweep near this bound runs for half a minute or more, while one that ends
+// in a second or two counts a few million lines.
 constexpr double kMaxLines = 1e8;
 
 enum class Outcome { Nothing, Kept, Rejected };
