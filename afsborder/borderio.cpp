@@ -1,5 +1,6 @@
 #include "borderio.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -28,6 +29,16 @@ void appendRecord(const char *name, const char *fmt, ...)
     std::vfprintf(f, fmt, ap);
     va_end(ap);
     runlog::closeOutput(f, path.c_str());
+}
+
+void requireFiniteRecord(const char *name, std::initializer_list<double> values)
+{
+    for (double v : values) {
+        if (std::isfinite(v)) continue;
+        const std::string path = wrapPath(name);
+        FILE *none = nullptr;
+        runlog::failNotFiniteResult(none, path.c_str());
+    }
 }
 
 void failWithWarning(const char *fmt, ...)

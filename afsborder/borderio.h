@@ -5,6 +5,7 @@
 // and closes it again, so nothing is buffered across records.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace afsb {
@@ -23,6 +24,11 @@ void emptyFile(const char *name);
 
 // Appends one record to subfcnsBKP/wrap/<name>.
 void appendRecord(const char *name, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// A record must hold finite numbers only: when one of values is not, the
+// file subfcnsBKP/wrap/<name> is removed and the program ends with "% Warning:
+// A result for the file <path> is not a finite number." and status 1.
+void requireFiniteRecord(const char *name, std::initializer_list<double> values);
 
 // Appends one warning line to wrap/AFScomputation.log (the shared log that
 // the toolkit's warnings go to) and ends the program with status 1.

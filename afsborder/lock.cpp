@@ -10,6 +10,7 @@
 
 using afsb::appendRecord;
 using afsb::emptyFile;
+using afsb::requireFiniteRecord;
 using afsb::kPi;
 using afsb::kTwoPi;
 using afsb::dist;
@@ -183,9 +184,12 @@ void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Mat
                 }
             }
             if (crossing && feasiblePair(r, L1, target)) {
+                requireFiniteRecord("AFSLock.txt", {target[0], target[1]});
+                requireFiniteRecord("AFSLockout.txt", {W[0], W[1]});
                 appendRecord("AFSLock.txt", "%f %f\n", target[0], target[1]);
                 appendRecord("AFSLockout.txt", "%f %f\n", W[0], W[1]);
             } else {
+                requireFiniteRecord("AFSLockout.txt", {W[0], W[1]});
                 appendRecord("AFSLockout.txt", "%f %f\n", W[0], W[1]);
                 double P[2], Q[2];
                 setPoint(P, W);
@@ -196,6 +200,7 @@ void oneLockPoint(LockRun &r, const double *L1, int ncomp, MatrixInt counts, Mat
                     if (feasiblePair(r, L1, M)) setPoint(P, M);
                     else setPoint(Q, M);
                 }
+                requireFiniteRecord("AFSLock.txt", {P[0], P[1]});
                 appendRecord("AFSLock.txt", "%f %f\n", P[0], P[1]);
             }
             ++written;
@@ -257,6 +262,7 @@ void twoLockPoints(LockRun &r, const double *L1, const double *L2)
         const int e1 = rayHit(r, L1, X, 1.0, true, false, H1);
         const int e2 = rayHit(r, L2, X, 1.0, true, false, H2);
         if (r.eps == 0 && e1 != -1 && e2 != -1) {
+            requireFiniteRecord("AFSLock.txt", {X[0], X[1], H1[0], H1[1], H2[0], H2[1]});
             appendRecord("AFSLock.txt", "%f %f\n", X[0], X[1]);
             int count;
             if (e1 == e2) {
@@ -338,11 +344,13 @@ void twoLockPoints(LockRun &r, const double *L1, const double *L2)
                     }
                 }
                 if (!stretched) {
+                    requireFiniteRecord("AFSLock.txt", {Pv[0], Pv[1]});
                     appendRecord("AFSLock.txt", "%f %f\n", Pv[0], Pv[1]);
                     ++direct;
                 } else if (g < f || f == 0) {
                     double M[2] = {L2[0] + (X[0] - L2[0]) / g, L2[1] + (X[1] - L2[1]) / g};
                     if (inpolygon(M, r.FP, r.nFP) > 0) {
+                        requireFiniteRecord("AFSLock.txt", {M[0], M[1]});
                         appendRecord("AFSLock.txt", "%f %f\n", M[0], M[1]);
                         ++direct;
                     }
@@ -352,8 +360,10 @@ void twoLockPoints(LockRun &r, const double *L1, const double *L2)
                     if (inpolygon(M, r.FP, r.nFP) > 0) setPoint(list[nList++], M);
                 }
             }
-            for (int i = nList - 1; i >= 0; --i)
+            for (int i = nList - 1; i >= 0; --i) {
+                requireFiniteRecord("AFSLock.txt", {list[i][0], list[i][1]});
                 appendRecord("AFSLock.txt", "%f %f\n", list[i][0], list[i][1]);
+            }
             total = nList + direct;
             clearMatrix(list, static_cast<int>(U) + 1);
         }

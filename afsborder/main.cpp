@@ -2,6 +2,7 @@
 // outer polygon (secant mode), or that border restricted by one or two lock
 // points (lock mode). Inputs and results live in subfcnsBKP/wrap/; the mode
 // comes from LockMode.txt.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -38,6 +39,18 @@ void writeMarker(const char *fmt, int a, int b, bool counts)
     runlog::closeOutput(f, path.c_str());
 }
 
+// One count of the parameter file, read with "%li" so that a number beyond
+// the range of an int is refused instead of wrapping around.
+int readCount(FILE *f, const char *name, const std::string &path, int &got)
+{
+    long v = 0;
+    if (std::fscanf(f, "%li", &v) != 1) return 0;
+    if (v < INT_MIN || v > INT_MAX)
+        failWithWarning("%% Warning: The count %li of %s in %s is out of range.\n", v, name, path.c_str());
+    ++got;
+    return static_cast<int>(v);
+}
+
 Params readParams()
 {
     const std::string path = wrapPath("allg.txt");
@@ -45,20 +58,29 @@ Params readParams()
     if (!f) runlog::failMissingFile(path.c_str());
     Params p;
     int got = 0;
-    got += std::fscanf(f, "%i", &p.nFP) == 1;
-    got += std::fscanf(f, "%i", &p.nIP) == 1;
-    got += std::fscanf(f, "%i", &p.nonFP) == 1;
+    p.nFP = readCount(f, "nFP", path, got);
+    p.nIP = readCount(f, "nIP", path, got);
+    p.nonFP = readCount(f, "nonFP", path, got);
     got += std::fscanf(f, "%le", &p.eps) == 1;
     got += std::fscanf(f, "%le", &p.angleStep) == 1;
     got += std::fscanf(f, "%le", &p.res) == 1;
-    got += std::fscanf(f, "%i", &p.nAFScomp) == 1;
-    got += std::fscanf(f, "%i", &p.nAFSout) == 1;
-    got += std::fscanf(f, "%i", &p.nAFS) == 1;
+    p.nAFScomp = readCount(f, "nAFScomp", path, got);
+    p.nAFSout = readCount(f, "nAFSout", path, got);
+    p.nAFS = readCount(f, "nAFS", path, got);
     runlog::requireReadable(f, path.c_str());
     std::fclose(f);
     if (got != 9)
         failWithWarning("%% Warning: The parameter file %s holds fewer than nine values.\n", path.c_str());
     return p;
+}
+
+// eps, the angle step and the resolution enter the construction in both
+// modes; a value that is no finite number makes every result meaningless.
+void requireFiniteParameter(const char *what, double v)
+{
+    if (!std::isfinite(v))
+        failWithWarning("%% Warning: The value %g of the %s in %s is not a finite number.\n", v, what,
+                        wrapPath("allg.txt").c_str());
 }
 
 void checkRows(int rows, const char *what)
@@ -125,6 +147,9 @@ int main()
     checkRows(p.nIP, "nIP");
     checkRows(p.nFP, "nFP");
     checkRows(p.nonFP, "nonFP");
+    requireFiniteParameter("eps", p.eps);
+    requireFiniteParameter("angle step", p.angleStep);
+    requireFiniteParameter("resolution", p.res);
 
     const std::string lockPath = wrapPath("LockMode.txt"), t0Path = wrapPath("T0.txt"),
                       ipPath = wrapPath("IP.txt"), fpPath = wrapPath("FP.txt"),
@@ -176,9 +201,12 @@ int main()
     getMatrix(outPath.c_str(), p.nAFSout, 2, arcs);
     counts = allocMatrixInt(p.nAFScomp, 2, "AFScomp.txt");
     getMatrixI(compPath.c_str(), p.nAFScomp, 2, counts);
+    inputchecks::requireFinite(afsPath.c_str(), boundary, p.nAFS, 2);
+    inputchecks::requireFinite(outPath.c_str(), arcs, p.nAFSout, 2);
 
+    // The walk indexes the stored points by these counts.
     for (int q = 0; q < p.nAFScomp; ++q) {
-        if (counts[q][0] > p.nAFS || counts[q][1] > p.nAFSout)
+        if (counts[q][0] < 0 || counts[q][1] < 0 || counts[q][0] > p.nAFS || counts[q][1] > p.nAFSout)
             failWithWarning("%% Warning: Row %i of %s does not fit the %i points of AFS.txt and the %i "
                             "points of AFSout.txt.\n",
                             q + 1, compPath.c_str(), p.nAFS, p.nAFSout);

@@ -1,17 +1,23 @@
 #include "secant.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "borderio.h"
-#include "getMatrixI.h"
+#include "inputchecks.h"
 #include "points.h"
+#include "runlog.h"
 #include "segments.h"
 #include "tangent.h"
 
 using afsb::appendRecord;
 using afsb::emptyFile;
+using afsb::requireFiniteRecord;
 using afsb::kPi;
 using afsb::kTwoPi;
 using afsb::dist;
@@ -29,6 +35,12 @@ bool touchingPairsPresent(MatrixInt pairs, int nonFP)
 namespace {
 
 constexpr double kInvTwoPi = 0.15915494309189535;
+
+// Lines a run may sweep, counted (as an upper bound) before the sweep starts.
+// A line takes a fraction of a microsecond plus the records it writes, so a
+// sweep near this bound runs for half a minute or more, while one that ends
+// in a second or two counts a few million lines.
+constexpr double kMaxLines = 1e8;
 
 enum class Outcome { Nothing, Kept, Rejected };
 
@@ -61,6 +73,8 @@ struct Sweep {
     int e1 = 0, e2 = 0;
     int state = -1, prevState = 0;
     int nAFS = 0, nAFSout = 0, ncomp = 0;
+    // the rows appended to AFScomp.txt, one per piece
+    std::vector<std::pair<int, int>> pieceCounts;
 
     // last kept triangle of a sub-step not yet written (eps > 0)
     double pX[2] = {0, 0}, pH0[2] = {0, 0}, pH1[2] = {0, 0};
@@ -88,6 +102,8 @@ void keepSearchStartSmall(Sweep &w)
 
 void writePoint(Sweep &w, const double *Y, const double *H0, const double *H1, int j0, int j1)
 {
+    requireFiniteRecord("AFS.txt", {Y[0], Y[1]});
+    requireFiniteRecord("border_epsC.txt", {H0[0], H0[1], H1[0], H1[1]});
     appendRecord("AFS.txt", "%f %f\n", Y[0], Y[1]);
     appendRecord("border_epsC.txt", "%f %f\n %f %f\n", H0[0], H0[1], H1[0], H1[1]);
     appendRecord("border_side.txt", "%i \n%i\n", j0, j1);
@@ -101,6 +117,7 @@ void writePoint(Sweep &w, const double *Y, const double *H0, const double *H1, i
 int writeArc(Sweep &w)
 {
     int count = 0;
+    requireFiniteRecord("AFSout.txt", {w.E1[0], w.E1[1], w.E2[0], w.E2[1]});
     appendRecord("AFSout.txt", "%f %f\n", w.E1[0], w.E1[1]);
     ++count;
     if (w.e1 != w.e2) {
@@ -633,6 +650,9 @@ Outcome keepRelaxed(Sweep &w, int k, double *X, const double *n, double c, int s
             if (moves > 0) {
                 orderHits(w, G0, g0, G1, g1, n, c, sigmaSweep);
                 if (w.state > 0 || recorded) extendArc(w, G0, g0, G1, g1);
+                requireFiniteRecord("AFS.txt", {Pb[0], Pb[1]});
+                requireFiniteRecord("border_epsC.txt", {G0[0], G0[1], G1[0], G1[1]});
+                requireFiniteRecord("INON.txt", {Hb[0][0], Hb[0][1], Hb[1][0], Hb[1][1]});
                 appendRecord("AFS.txt", "%f %f\n", Pb[0], Pb[1]);
                 appendRecord("border_epsC.txt", "%f %f\n %f %f\n", G0[0], G0[1], G1[0], G1[1]);
                 appendRecord("border_side.txt", "%i \n%i\n", g0, g1);
@@ -699,6 +719,7 @@ void bookkeeping(Sweep &w, Outcome o)
         }
         w.nAFSout += writeArc(w);
         appendRecord("AFScomp.txt", "%d %d\n", w.nAFS, w.nAFSout);
+        w.pieceCounts.push_back({w.nAFS, w.nAFSout});
     }
     w.E1[0] = w.E1[1] = w.E2[0] = w.E2[1] = 0;
 }
@@ -726,6 +747,63 @@ void touchingAnalysis(Sweep &w, int k)
             if (w.pairs[r][1] - 1 == w.P[0]) w.sameCount++;
 }
 
+// The tidy-up works on the values as they stand in the files ("%f"), so it
+// reads back what this run wrote. A file that no longer holds exactly that
+// (another run in the same folder, say) ends the run before the tidy-up
+// indexes anything by it.
+[[noreturn]] void failReadBack(const std::string &path)
+{
+    afsb::failWithWarning("%% Warning: The file %s no longer holds what this run wrote into it.\n",
+                          path.c_str());
+}
+
+FILE *openReadBack(const std::string &path)
+{
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) runlog::failMissingFile(path.c_str());
+    return f;
+}
+
+// rows x cols numbers, and nothing after them; all finite.
+void readBackPoints(const std::string &path, int rows, int cols, Matrix M)
+{
+    FILE *f = openReadBack(path);
+    long long got = 0;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) got += std::fscanf(f, "%le", &M[i][j]) == 1;
+    double more;
+    const bool surplus = std::fscanf(f, "%le", &more) == 1;
+    runlog::requireReadable(f, path.c_str());
+    std::fclose(f);
+    if (got != static_cast<long long>(rows) * cols || surplus) failReadBack(path);
+    inputchecks::requireFinite(path.c_str(), M, rows, cols);
+}
+
+// rows x cols ints between lo and hi, and nothing after them.
+void readBackInts(const std::string &path, int rows, int cols, MatrixInt M, long lo, long hi)
+{
+    FILE *f = openReadBack(path);
+    bool fits = true;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            long v = 0;
+            fits = fits && std::fscanf(f, "%li", &v) == 1 && v >= lo && v <= hi;
+            M[i][j] = fits ? static_cast<int>(v) : 0;
+        }
+    long more;
+    const bool surplus = fits && std::fscanf(f, "%li", &more) == 1;
+    runlog::requireReadable(f, path.c_str());
+    std::fclose(f);
+    if (!fits || surplus) failReadBack(path);
+}
+
+// The piece counts read back must be the rows that were written.
+void requireCounts(const std::string &path, MatrixInt C, const std::vector<std::pair<int, int>> &rows)
+{
+    for (size_t p = 0; p < rows.size(); ++p)
+        if (C[p][0] != rows[p].first || C[p][1] != rows[p].second) failReadBack(path);
+}
+
 void readBackAndTidy(Sweep &w)
 {
     const std::string afs = afsb::wrapPath("AFS.txt"), out = afsb::wrapPath("AFSout.txt"),
@@ -737,13 +815,17 @@ void readBackAndTidy(Sweep &w)
         MatrixInt C = isMatrixInt(w.ncomp, 2);
         Matrix H = isMatrix(2 * w.nAFS, 2);
         MatrixInt He = isMatrixInt(2 * w.nAFS, 1);
-        getMatrix(afs.c_str(), w.nAFS, 2, B);
-        getMatrix(out.c_str(), w.nAFSout, 2, A);
-        getMatrixI(comp.c_str(), w.ncomp, 2, C);
-        getMatrix(epsC.c_str(), 2 * w.nAFS, 2, H);
-        getMatrixI(side.c_str(), 2 * w.nAFS, 1, He);
+        readBackPoints(afs, w.nAFS, 2, B);
+        readBackPoints(out, w.nAFSout, 2, A);
+        readBackInts(comp, w.ncomp, 2, C, 0, INT_MAX);
+        requireCounts(comp, C, w.pieceCounts);
+        readBackPoints(epsC, 2 * w.nAFS, 2, H);
+        readBackInts(side, 2 * w.nAFS, 1, He, -1, w.nFP - 1);
         const int rowsC = w.ncomp;
         define_segments(B, w.nAFS, A, w.nAFSout, C, &w.ncomp, H, He);
+        // what AFScomp.txt holds now: the rows as joined
+        w.pieceCounts.resize(w.ncomp);
+        for (int p = 0; p < w.ncomp; ++p) w.pieceCounts[p] = {C[p][0], C[p][1]};
         clearMatrix(B, w.nAFS);
         clearMatrix(A, w.nAFSout);
         clearMatrixInt(C, rowsC);
@@ -754,9 +836,10 @@ void readBackAndTidy(Sweep &w)
         MatrixInt C = isMatrixInt(w.ncomp, 2);
         Matrix B = isMatrix(w.nAFS, 2);
         Matrix H = isMatrix(2 * w.nAFS, 2);
-        getMatrixI(comp.c_str(), w.ncomp, 2, C);
-        getMatrix(afs.c_str(), w.nAFS, 2, B);
-        getMatrix(epsC.c_str(), 2 * w.nAFS, 2, H);
+        readBackInts(comp, w.ncomp, 2, C, 0, INT_MAX);
+        requireCounts(comp, C, w.pieceCounts);
+        readBackPoints(afs, w.nAFS, 2, B);
+        readBackPoints(epsC, 2 * w.nAFS, 2, H);
         const int rows = w.nAFS;
         clearborder(C, w.ncomp, B, &w.nAFS, H);
         clearMatrixInt(C, w.ncomp);
@@ -765,14 +848,61 @@ void readBackAndTidy(Sweep &w)
     }
 }
 
+// Sets the touching analysis and the start direction of inner vertex k and
+// returns the number of its sub-steps.
+int subStepCount(Sweep &w, int k, int N)
+{
+    touchingAnalysis(w, k);
+    const double *prev = w.IP[mod(k - 1, w.nIP)], *next = w.IP[mod(k + 1, w.nIP)], *at = w.IP[k];
+    angle(&w.theta, prev[0] - at[0], prev[1] - at[1]);
+    if (w.sameCount < 2 && !(w.nP == 1 && w.nextPair >= 0)) {
+        double a1;
+        angle(&a1, next[0] - at[0], next[1] - at[1]);
+        double d = std::fabs(a1 - w.theta);
+        double phi = d > kPi ? d - kPi : kPi - d;
+        return static_cast<int>(std::ceil(phi * N * kInvTwoPi));
+    }
+    return 1;
+}
+
+// Refuses a run whose sweep would not end in reasonable time: every sub-step
+// is one line, and with eps > 0 its parallel sweep steps by res in both
+// directions for as long as the line meets the outer polygon, which lies
+// within the distance R (to the centre of its box, plus half the box's
+// diagonal) of the inner vertex. Halved coordinates keep R from overflowing.
+void requireSweepBound(Sweep &w, int N)
+{
+    double lo[2] = {w.FP[0][0], w.FP[0][1]}, hi[2] = {w.FP[0][0], w.FP[0][1]};
+    for (int v = 1; v < w.nFP; ++v)
+        for (int c = 0; c < 2; ++c) {
+            lo[c] = std::fmin(lo[c], w.FP[v][c]);
+            hi[c] = std::fmax(hi[c], w.FP[v][c]);
+        }
+    const double halfCentre[2] = {lo[0] / 4 + hi[0] / 4, lo[1] / 4 + hi[1] / 4};
+    const double halfDiagonal = std::hypot(hi[0] / 2 - lo[0] / 2, hi[1] / 2 - lo[1] / 2);
+    double lines = 0;
+    for (int k = 0; k < w.nIP; ++k) {
+        const int m = subStepCount(w, k, N);
+        if (m <= 0) continue;
+        double perStep = 1;
+        if (w.eps > 0) {
+            const double halfToCentre =
+                std::hypot(w.IP[k][0] / 2 - halfCentre[0], w.IP[k][1] / 2 - halfCentre[1]);
+            const double stepsInR = 2 * (halfToCentre / w.res) + halfDiagonal / w.res;
+            perStep += 2 * (std::floor(stepsInR) + 2);
+        }
+        lines += m * perStep;
+    }
+    if (!(lines <= kMaxLines))
+        afsb::failWithWarning(
+            "%% Warning: The secant construction would sweep up to %g lines, more than the %g allowed.\n",
+            lines, kMaxLines);
+}
+
 }  // namespace
 
 void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps, double res, int N)
 {
-    for (const char *f : {"AFSout.txt", "AFS.txt", "AFScomp.txt", "AFST.txt", "border_epsC.txt",
-                          "border_side.txt", "INON.txt", "Rand.txt"})
-        emptyFile(f);
-
     Sweep w;
     w.IP = IP;
     w.nIP = nIP;
@@ -792,18 +922,13 @@ void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, 
     w.tri = isMatrix(3, 2);
     w.tri2 = isMatrix(3, 2);
 
+    requireSweepBound(w, N);
+    for (const char *f : {"AFSout.txt", "AFS.txt", "AFScomp.txt", "AFST.txt", "border_epsC.txt",
+                          "border_side.txt", "INON.txt", "Rand.txt"})
+        emptyFile(f);
+
     for (int k = 0; k < nIP; ++k) {
-        touchingAnalysis(w, k);
-        const double *prev = IP[mod(k - 1, nIP)], *next = IP[mod(k + 1, nIP)];
-        angle(&w.theta, prev[0] - IP[k][0], prev[1] - IP[k][1]);
-        int m = 1;
-        if (w.sameCount < 2 && !(w.nP == 1 && w.nextPair >= 0)) {
-            double a1;
-            angle(&a1, next[0] - IP[k][0], next[1] - IP[k][1]);
-            double d = std::fabs(a1 - w.theta);
-            double phi = d > kPi ? d - kPi : kPi - d;
-            m = static_cast<int>(std::ceil(phi * N * kInvTwoPi));
-        }
+        const int m = subStepCount(w, k, N);
         for (int s = 0; s < m; ++s) bookkeeping(w, subStep(w, k, s, m));
     }
 
@@ -811,6 +936,7 @@ void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, 
         w.ncomp++;
         w.nAFSout += writeArc(w);
         appendRecord("AFScomp.txt", "%i %i\n", w.nAFS, w.nAFSout);
+        w.pieceCounts.push_back({w.nAFS, w.nAFSout});
     }
     readBackAndTidy(w);
     if (w.nAFS == 0) appendRecord("AFScomp.txt", "0 0\n");

@@ -10,6 +10,9 @@
 // subfcnsBKP/wrap/. pairs holds nonFP rows of 1-based (inner, outer) vertex
 // numbers at which IP touches FP; eps relaxes IP, res is the resolution of the
 // parallel sweep used with eps > 0, N the number of steps per full turn.
+// A sweep that would take more lines than a fixed bound is refused with a
+// warning before any file is touched; a file read back for the tidy-up that
+// no longer holds what the run wrote into it ends the run with a warning.
 void secant(Matrix IP, int nIP, Matrix FP, int nFP, MatrixInt pairs, int nonFP, double eps, double res,
             int N);
 

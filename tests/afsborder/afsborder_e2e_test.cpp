@@ -360,7 +360,8 @@ TEST(InputChecks, WarningAndStatusOne)
         {"huge count", "8 2000000000 1 0 5 0.01 0 0 0\n", nullptr, "", "% Warning: The count"},
         {"tiny angle step", "8 5 1 0 1e-300 0.01 0 0 0\n", nullptr, "", "% Warning: The angle step"},
         {"resolution 0", "8 5 1 0.05 5 0 0 0 0\n", nullptr, "", "% Warning: The resolution"},
-        {"resolution inf", "8 5 1 0.05 5 inf 0 0 0\n", nullptr, "", "% Warning: The resolution"},
+        {"resolution inf", "8 5 1 0.05 5 inf 0 0 0\n", nullptr, "",
+         "% Warning: The value inf of the resolution"},
         {"pair outside", "8 5 1 0 5 0.01 0 0 0\n", "onFP.txt", "6 1\n", "% Warning: Row 1 of"},
         {"pair outer 0", "8 5 2 0 5 0.01 0 0 0\n", "onFP.txt", "1 1\n2 0\n", "% Warning: Row 2 of"},
         {"three rows", "8 5 3 0 5 0.01 0 0 0\n", "onFP.txt", "1 1\n1 2\n1 3\n", "% Warning: Inner vertex 1"},
@@ -432,16 +433,14 @@ TEST(InputChecks, LockModeStoredFiles)
 
 TEST(LockMode, ValuesAreTakenAsTheyAre)
 {
-    // Lock mode compares no counts with each other and checks none of the
-    // stored results of the earlier run: counts that fall back and stored
-    // values that are no numbers leave it running on what the files hold.
-    // (Polygons and lock points that are no numbers are refused; see the
-    // bad-input table.)
+    // Lock mode compares no counts with each other: counts that fall back
+    // leave it running on what the files hold, as long as every count fits
+    // the stored points. (Counts beyond the points and stored values that
+    // are no numbers are refused; see the bad-input table.)
     const struct {
         const char *name, *file, *content;
     } cases[] = {
         {"decreasing counts", "AFScomp.txt", "2 2\n1 4\n"},
-        {"a boundary point that is no number", "AFS.txt", "nan 1\n1 0\n0.5 0.5\n0.2 0.2\n"},
     };
     for (const auto &c : cases) {
         Session run;
