@@ -43,7 +43,8 @@ record() {
     local work mode
     work="$(mktemp -d)"
     "$bin/make_example" "$work/example" >/dev/null
-    "$bin/make_example" "$work/example0" 0 >/dev/null
+    # (a build whose make_example has no mode-0 layout runs mode 0 on the example as it is)
+    "$bin/make_example" "$work/example0" 0 >/dev/null 2>&1 || cp -r "$work/example" "$work/example0"
     for mode in -1 0 1 2 3 4 5 8; do
         rm -rf "$work/m"
         if [ "$mode" = 0 ]; then cp -r "$work/example0" "$work/m"; else cp -r "$work/example" "$work/m"; fi

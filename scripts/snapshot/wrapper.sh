@@ -33,7 +33,8 @@ echo "$status" >"$tmp/status"
 after="$(listing)"
 # Every file that is new or changed; timing records only by their presence.
 mkdir -p "$tmp/files"
-comm -13 <(echo "$before") <(echo "$after") | while read -r _ f; do
+# (comm wants its lines sorted as wholes; the listings are sorted by path)
+comm -13 <(echo "$before" | LC_ALL=C sort) <(echo "$after" | LC_ALL=C sort) | while read -r _ f; do
     dest="$tmp/files/${f#./}"
     mkdir -p "$(dirname "$dest")"
     case "$(basename "$f")" in
@@ -41,7 +42,7 @@ comm -13 <(echo "$before") <(echo "$after") | while read -r _ f; do
     *) cp "$f" "$dest" ;;
     esac
 done
-comm -23 <(echo "$before" | awk '{print $2}') <(echo "$after" | awk '{print $2}') >"$tmp/removed"
+comm -23 <(echo "$before" | awk '{print $2}' | LC_ALL=C sort) <(echo "$after" | awk '{print $2}' | LC_ALL=C sort) >"$tmp/removed"
 
 if ! mv -T "$tmp" "$snap/runs/$key" 2>/dev/null; then
     # Same inputs seen before: the outputs must agree.
