@@ -59,7 +59,6 @@ std::string parameterProblems(int mode, int k, int n, int s, int maxedges, const
     rules.componentsValid = !((polygonMode && s != 3) || (mode == -1 && s != 2) || s < 0);
     rules.componentsNote = "";
     rules.pointTests = pointTests;
-    rules.sizeByBothCounts = 0;
     rules.componentsRequired = (mode == -1) ? 2 : 0;
     return ::parameterProblems(afscomputeFiles, rules, k, n, s, maxedges, reals);
 }

@@ -223,18 +223,20 @@ void NMF(int flag)
     using namespace size_limits;
     const bool bounded = k >= 0 && k <= kMaxSize && n >= 0 && n <= kMaxSize && c >= 0 &&
                          c <= kMaxComponents && s >= 1 && s <= kMaxComponents;
-    bool fits = false;
-    if (bounded) {
-        const long long pl = static_cast<long long>(c) * (s - 1);
-        const long long Nl = static_cast<long long>(s) * s + (static_cast<long long>(k) + n) * c;
-        const long long LVl = nl2::lvSize(Nl, pl);
-        const long long params = (static_cast<long long>(k) + n) * s + 5;
-        fits = LVl <= kMaxSolverArray && params <= kMaxSolverArray;
-    }
-    if (!fits)
+    if (!bounded)
         runlog::fail(runlog::kWarningLog,
                      "%% Warning: No start factorisation for the sizes k = %d, n = %d, c = %d, s = %d.\n", k,
                      n, c, s);
+    const long long pl = static_cast<long long>(c) * (s - 1);
+    const long long Nl = static_cast<long long>(s) * s + (static_cast<long long>(k) + n) * c;
+    const long long LVl = nl2::lvSize(Nl, pl);
+    const long long params = (static_cast<long long>(k) + n) * s + 5;
+    if (params > kMaxSolverArray || LVl > kMaxSolverArray)
+        runlog::fail(runlog::kWarningLog,
+                     "%% Warning: The start factorisation for the sizes k = %d, n = %d, c = %d, s = %d needs %s"
+                     " of %lld entries, more than the limit of %lld.\n",
+                     k, n, c, s, params > kMaxSolverArray ? "a parameter vector" : "a solver array",
+                     params > kMaxSolverArray ? params : LVl, kMaxSolverArray);
     const int p = c * (s - 1);
     const int N = s * s + (k + n) * c;
     const int J = (k + n) * s;

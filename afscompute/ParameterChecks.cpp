@@ -61,13 +61,14 @@ std::string parameterProblems(const programFiles &files, const parameterRules &r
         const long long p = (s - 1LL) * (s - 1LL);
         const long long N = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
         const long long LV = nl2::lvSize(N, p);
-        if (params > kMaxSolverArray || (rules.pointTests && LV > kMaxSolverArray)) {
-            if (rules.sizeByBothCounts)
-                w += formatted("%s Warning: The problem size (%d spectra, %d channels) is too large.\n", P, k,
-                               n);
-            else if (k >= n) w += formatted("%s Warning: The number of spectra (%d) is too large.\n", P, k);
-            else w += formatted("%s Warning: The number of channels (%d) is too large.\n", P, n);
-        }
+        if (params > kMaxSolverArray)
+            w += formatted("%s Warning: The parameter vector for %d spectra, %d channels and %d components would"
+                           " hold %lld entries, more than the limit of %lld.\n",
+                           P, k, n, s, params, kMaxSolverArray);
+        else if (rules.pointTests && LV > kMaxSolverArray)
+            w += formatted("%s Warning: The point tests for %d spectra, %d channels and %d components need a"
+                           " solver array of %lld entries, more than the limit of %lld.\n",
+                           P, k, n, s, LV, kMaxSolverArray);
     }
     return w;
 }

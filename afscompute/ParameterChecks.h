@@ -16,8 +16,6 @@ struct parameterRules {
     int componentsValid;  // 0 when the number of components does not fit the run
     const char *componentsNote;  // behind "is not valid": "" or, e.g., ", it must be 4"
     int pointTests;  // 1: the point tests' solver arrays must keep the limit too
-    int sizeByBothCounts;  // 1: a too large problem is named by both counts,
-        // 0: by the larger of the number of spectra and of channels
     int componentsRequired = 0;  // > 0: the one number of components the run
         // computes with; another one is "not <that number>" instead of "not valid"
 };

@@ -57,7 +57,6 @@ std::string parameterProblems(int k, int n, int s, int maxedges, const realParam
     rules.componentsValid = (s == kComponents);
     rules.componentsNote = ", it must be 4";
     rules.pointTests = 1;
-    rules.sizeByBothCounts = 1;
     return ::parameterProblems(sliceFiles, rules, k, n, s, maxedges, reals);
 }
 

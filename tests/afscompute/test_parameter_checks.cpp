@@ -13,8 +13,8 @@ const programFiles onePercent = {"p", "log", "%", "r"};
 const programFiles twoPercent = {"p", "log", "%%", "r"};
 
 // afscompute's rules for a polygon mode and the slice's.
-const parameterRules polygonRules = {1, 1, "", 1, 0};
-const parameterRules sliceRules = {1, 1, ", it must be 4", 1, 1};
+const parameterRules polygonRules = {1, 1, "", 1};
+const parameterRules sliceRules = {1, 1, ", it must be 4", 1};
 
 struct checkCase {
     const char *what;
@@ -48,16 +48,21 @@ TEST(ParameterChecks, RulesSelectTheLinesAndThePrefixLeadsThem)
          "% Warning: The number of components (101) is too large.\n"},
         // 6e6 spectra, 4 components: 24000019 residuals and 9 unknowns need
         // 93 + 12 * 24000019 + 270 entries, more than 2^28.
-        {"solver array by the larger count", &onePercent, polygonRules, 6000000, 1, 4, 3, 1e-3,
-         "% Warning: The number of spectra (6000000) is too large.\n"},
-        {"solver array by both counts", &twoPercent, sliceRules, 6000000, 1, 4, 3, 1e-3,
-         "%% Warning: The problem size (6000000 spectra, 1 channels) is too large.\n"},
+        {"solver array", &onePercent, polygonRules, 6000000, 1, 4, 3, 1e-3,
+         "% Warning: The point tests for 6000000 spectra, 1 channels and 4 components need a solver array of "
+         "288000591 entries, more than the limit of 268435456.\n"},
+        {"solver array, slice prefix", &twoPercent, sliceRules, 6000000, 1, 4, 3, 1e-3,
+         "%% Warning: The point tests for 6000000 spectra, 1 channels and 4 components need a solver array of "
+         "288000591 entries, more than the limit of 268435456.\n"},
+        // 27000020 residuals: 93 + 12 * 27000020 + 270 entries.
         {"solver array, more channels", &onePercent, polygonRules, 1, 9000000, 4, 3, 1e-3,
-         "% Warning: The number of channels (9000000) is too large.\n"},
+         "% Warning: The point tests for 1 spectra, 9000000 channels and 4 components need a solver array of "
+         "324000603 entries, more than the limit of 268435456.\n"},
         // (1 + 3e6) 100 + 10 entries of the parameter vector exceed 2^28
         // without any point test.
         {"parameter vector", &onePercent, noPointTests, 1, 3000000, 100, 3, 1e-3,
-         "% Warning: The number of channels (3000000) is too large.\n"},
+         "% Warning: The parameter vector for 1 spectra, 3000000 channels and 100 components would hold "
+         "300000110 entries, more than the limit of 268435456.\n"},
         {"first problems hide the size", &onePercent, polygonRules, 6000000, 1, 4, 3, -1.0,
          "% Warning: The boundary precision (-1.000000e+00) is not valid.\n"},
     };
