@@ -62,9 +62,10 @@ std::string parameterProblems(const programFiles &files, const parameterRules &r
         const long long N = 1LL * s * s + 1LL * k * s + (s - 1LL) * n;
         const long long LV = nl2::lvSize(N, p);
         if (params > kMaxSolverArray)
-            w += formatted("%s Warning: The parameter vector for %d spectra, %d channels and %d components would"
-                           " hold %lld entries, more than the limit of %lld.\n",
-                           P, k, n, s, params, kMaxSolverArray);
+            w += formatted(
+                "%s Warning: The parameter vector for %d spectra, %d channels and %d components would"
+                " hold %lld entries, more than the limit of %lld.\n",
+                P, k, n, s, params, kMaxSolverArray);
         else if (rules.pointTests && LV > kMaxSolverArray)
             w += formatted("%s Warning: The point tests for %d spectra, %d channels and %d components need a"
                            " solver array of %lld entries, more than the limit of %lld.\n",

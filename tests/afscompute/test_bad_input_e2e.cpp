@@ -76,16 +76,18 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
         // (k + n) s + 5 = 2000000005 entries of the parameter vector
         Row("mode 0, sizes in range whose parameter vector is too large", {"0"})
             .with(allg, "10000000 10000000 100 100\n")
-            .warns(kWarningLog, {"% Warning: The start factorisation for the sizes k = 10000000, n = 10000000, "
-                                 "c = 100, s = 100 needs a parameter vector of 2000000005 entries, more than the "
-                                 "limit of 268435456.\n"})
+            .warns(kWarningLog,
+                   {"% Warning: The start factorisation for the sizes k = 10000000, n = 10000000, "
+                    "c = 100, s = 100 needs a parameter vector of 2000000005 entries, more than the "
+                    "limit of 268435456.\n"})
             .keeps({NMF, kTiming}),
         // N = s^2 + (k + n) c = 60000009 residuals, p = 6: 93 + 9 N + 153 entries
         Row("mode 0, sizes in range whose solver array is too large", {"0"})
             .with(allg, "10000000 10000000 3 3\n")
-            .warns(kWarningLog, {"% Warning: The start factorisation for the sizes k = 10000000, n = 10000000, "
-                                 "c = 3, s = 3 needs a solver array of 540000327 entries, more than the limit of "
-                                 "268435456.\n"})
+            .warns(kWarningLog,
+                   {"% Warning: The start factorisation for the sizes k = 10000000, n = 10000000, "
+                    "c = 3, s = 3 needs a solver array of 540000327 entries, more than the limit of "
+                    "268435456.\n"})
             .keeps({NMF, kTiming}),
         // Values that are not finite numbers in what the computation uses.
         Row("mode 0, L", {"0"})

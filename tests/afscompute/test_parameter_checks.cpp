@@ -52,7 +52,8 @@ TEST(ParameterChecks, RulesSelectTheLinesAndThePrefixLeadsThem)
          "% Warning: The point tests for 6000000 spectra, 1 channels and 4 components need a solver array of "
          "288000591 entries, more than the limit of 268435456.\n"},
         {"solver array, slice prefix", &twoPercent, sliceRules, 6000000, 1, 4, 3, 1e-3,
-         "%% Warning: The point tests for 6000000 spectra, 1 channels and 4 components need a solver array of "
+         "%% Warning: The point tests for 6000000 spectra, 1 channels and 4 components need a solver array "
+         "of "
          "288000591 entries, more than the limit of 268435456.\n"},
         // 27000020 residuals: 93 + 12 * 27000020 + 270 entries.
         {"solver array, more channels", &onePercent, polygonRules, 1, 9000000, 4, 3, 1e-3,

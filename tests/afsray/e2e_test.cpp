@@ -330,7 +330,8 @@ TEST(AfsrayInput, UnusableParametersAndInputsAreRefused)
         {"1", "12 16 4 10 1000 1e-10 0.01 -1e-12 -1e-12 1 0", "", "The inward step factor"},
         {"1", "12 16 4 10 1000 1e-10 0.01 -1e-12 -1e-12 0 0", "", "The inward step factor"},
         {"1", "100000000 16 4 " + good, "",
-         "The point tests for 100000000 spectra and 16 channels need a solver array of 6000001737 entries, more "
+         "The point tests for 100000000 spectra and 16 channels need a solver array of 6000001737 entries, "
+         "more "
          "than the limit of 268435456."},
         {"1", "12 16 4 " + good, "1 0 0 0\n1 1 2 3\n1 2 1 1\n1 3 3 1\n",
          "Row 1 of wrap/InitT.txt gives no ray direction."},
