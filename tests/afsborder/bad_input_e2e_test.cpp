@@ -17,6 +17,7 @@
 namespace {
 
 using badrows::notFinite;
+using badrows::notReadable;
 using badrows::notWritable;
 using badrows::kWarningLog;
 
@@ -64,11 +65,6 @@ std::function<void(const e2e::WorkFolder &)> emptiedOnReadBack(void (*base)(cons
         std::remove(w.path(file).c_str());
         ASSERT_EQ(symlink("/dev/null", w.path(file).c_str()), 0) << file;
     };
-}
-
-std::string notReadable(const std::string &file)
-{
-    return "% Warning: The file " + file + " cannot be read.\n";
 }
 
 std::string notAsWritten(const std::string &file)
@@ -166,7 +162,7 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
         Row("the log on a full device", {})
             .with(IP, "nan 0\n0.3 0\n0 0.3\n-0.3 0\n0 -0.3\n")
             .fullDeviceAt(kWarningLog)
-            .warns("", {"Problem: The run log wrap/AFScomputation.log cannot be written.\n"})
+            .warns("", {badrows::logNotWritten(kWarningLog)})
             .keeps({AFS, INON}),
     };
     for (const auto &row : secantRows) badrows::check("afsborder", row, secantProblem, "subfcnsBKP/wrap");
@@ -242,7 +238,7 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
             .with(kDir + "allg.txt", "4 5 1 0 5 0.01 2 4 4\n")
             .with(FP, "-1e300 -1e300\n1e300 -1e300\n1e300 1e300\n-1e300 1e300\n")
             .with(lock, "0 1\n0 -1\n")
-            .warns(kWarningLog, {"% Warning: A result for the file " + locked + " is not a finite number.\n"})
+            .warns(kWarningLog, {badrows::resultNotFinite(locked)})
             .removes(locked)
             .rewrites(lockComp),
         Row("AFSLockcomp.txt", {}).folderAt(lockComp).warns(kWarningLog, {notWritable(lockComp)}),

@@ -52,13 +52,9 @@ TEST(AfscomputeBadInput, RefusedWithAWarningAndNoFreshResults)
     const std::string allg = "wrap/allg.txt", initT = "wrap/InitT.txt";
     const std::string lock1 = "wrap/AFSLock1.txt", lock2 = "wrap/AFSLock2.txt";
     const std::string cannotCreate = logNotCreated(kWarningLog);
-    const std::string cannotWriteLog = "Problem: The run log wrap/AFScomputation.log cannot be written.\n";
-    const auto notReadable = [](const std::string &file) {
-        return "% Warning: The file " + file + " cannot be read.\n";
-    };
-    const auto resultNotFinite = [](const std::string &file) {
-        return "% Warning: A result for the file " + file + " is not a finite number.\n";
-    };
+    const std::string cannotWriteLog = badrows::logNotWritten(kWarningLog);
+    using badrows::notReadable;
+    using badrows::resultNotFinite;
     const std::string cor1 = "wrap/AFScor1.txt";
     // T of the small problem with a row 0 that no mode but 4, 5 and 8 uses.
     const auto T = afsmodel::smallModel().T;

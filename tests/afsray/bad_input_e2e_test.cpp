@@ -14,18 +14,11 @@
 namespace {
 
 using badrows::logNotCreated;
+using badrows::logNotWritten;
 using badrows::notFinite;
+using badrows::notReadable;
 using badrows::notWritable;
 
-std::string notReadable(const std::string &file)
-{
-    return "% Warning: The file " + file + " cannot be read.\n";
-}
-
-std::string logNotWritten(const std::string &path)
-{
-    return "Problem: The run log " + path + " cannot be written.\n";
-}
 using badrows::kTiming;
 using badrows::kWarningLog;
 

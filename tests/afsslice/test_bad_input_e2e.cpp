@@ -47,10 +47,8 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
     using badrows::Row;
     const Model m = makeModel();
     const std::string cannotCreate = logNotCreated(kLog);
-    const std::string cannotWriteLog = std::string("Problem: The run log ") + kLog + " cannot be written.\n";
-    const auto notReadable = [](const std::string &file) {
-        return "% Warning: The file " + file + " cannot be read.\n";
-    };
+    const std::string cannotWriteLog = badrows::logNotWritten(kLog);
+    using badrows::notReadable;
     const std::string cor1 = "wrap/AFScor1.txt";
     const std::string allg = "wrap/allgPLA.txt";
     const std::string sizes = std::to_string(m.k) + " " + std::to_string(m.n) + " 4 8 300 ";
@@ -179,12 +177,12 @@ TEST(SliceBadInput, RefusedWithAWarningAndNoFreshResults)
         // Results that would not be finite numbers: the file is not left.
         Row("mode 1, a start unknown of 1e308", {"1"})
             .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 1, 1, 1e308))
-            .warns(kWarningLog, {"% Warning: A result for the file " + cor1 + " is not a finite number.\n"})
+            .warns(kWarningLog, {badrows::resultNotFinite(cor1)})
             .removes(cor1)
             .keeps({kOuter, kTim}),
         Row("mode 3, a start unknown of -1e308", {"3"})
             .with("wrap/InitTPLA.txt", e2e::withEntry(m.T, 3, 1, -1e308))
-            .warns(kWarningLog, {"% Warning: A result for the file " + cor1 + " is not a finite number.\n"})
+            .warns(kWarningLog, {badrows::resultNotFinite(cor1)})
             .removes(cor1)
             .keeps({kResult, kOuter, kTim}),
         // Large finite values that give finite results are no fault.

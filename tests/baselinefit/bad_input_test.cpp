@@ -10,19 +10,10 @@ namespace {
 using badrows::kResults;
 using badrows::kWarningLog;
 using badrows::notFinite;
+using badrows::notReadable;
 using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
-
-std::string notReadable(const std::string &file)
-{
-    return "% Warning: The file " + file + " cannot be read.\n";
-}
-
-std::string notFiniteResult(const std::string &file)
-{
-    return "% Warning: A result for the file " + file + " is not a finite number.\n";
-}
 
 // two rows of three columns, baseline columns 1 and 3
 const badrows::Files kSmall = {
@@ -76,15 +67,15 @@ TEST(BaselinefitBadInput, RefusedWithAWarningAndNoFreshResult)
         // no result, and none of the earlier run either
         Row("corrected value beyond the largest double, constant", {"0"})
             .with("wrap/D.txt", "1e308 -1e308 1e308\n4 5 6\n")
-            .warns(kWarningLog, {notFiniteResult(kResults)})
+            .warns(kWarningLog, {badrows::resultNotFinite(kResults)})
             .removes(kResults),
         Row("corrected value beyond the largest double, line", {"1"})
             .with("wrap/D.txt", "1e308 2 -1e308\n4 5 6\n")
-            .warns(kWarningLog, {notFiniteResult(kResults)})
+            .warns(kWarningLog, {badrows::resultNotFinite(kResults)})
             .removes(kResults),
         Row("corrected value beyond the largest double, peak", {"5"})
             .with("wrap/D.txt", "1.7e308 -1.7e308 1\n4 5 6\n")
-            .warns(kWarningLog, {notFiniteResult(kResults)})
+            .warns(kWarningLog, {badrows::resultNotFinite(kResults)})
             .removes(kResults),
 
         Row("result file", {"5"}).folderAt(kResults).warns(kWarningLog, {notWritable(kResults)}),

@@ -10,14 +10,10 @@ namespace {
 using badrows::kResults;
 using badrows::kWarningLog;
 using badrows::notFinite;
+using badrows::notReadable;
 using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
-
-std::string notReadable(const std::string &file)
-{
-    return "% Warning: The file " + file + " cannot be read.\n";
-}
 
 // s = 2, fl = 0, n = 3, R = [(1, 0, 0), (1, 1, 0)], only the likeness term,
 // g = (1, 0.5, 1) in full form.

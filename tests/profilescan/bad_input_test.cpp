@@ -10,14 +10,10 @@ namespace {
 using badrows::kResults;
 using badrows::kWarningLog;
 using badrows::notFinite;
+using badrows::notReadable;
 using badrows::notWritable;
 using badrows::kTiming;
 using badrows::Row;
-
-std::string notReadable(const std::string &file)
-{
-    return "% Warning: The file " + file + " cannot be read.\n";
-}
 
 // s = 2, fl = 0 (p = 1) on four channels; lower-bound and rank-one terms;
 // window 0 .. 1.

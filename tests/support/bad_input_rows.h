@@ -36,10 +36,28 @@ inline std::string notWritable(const std::string &file)
     return "% Warning: The file " + file + " cannot be written.\n";
 }
 
-// What a program says on standard error when its run log cannot be created.
+// The warnings of an input that cannot be read and of a result that would
+// hold a value that is not a finite number.
+inline std::string notReadable(const std::string &file)
+{
+    return "% Warning: The file " + file + " cannot be read.\n";
+}
+
+inline std::string resultNotFinite(const std::string &file)
+{
+    return "% Warning: A result for the file " + file + " is not a finite number.\n";
+}
+
+// What a program says on standard error when its run log cannot be created,
+// and when it cannot be written.
 inline std::string logNotCreated(const std::string &path)
 {
     return "Problem: The run log " + path + " cannot be created.\n";
+}
+
+inline std::string logNotWritten(const std::string &path)
+{
+    return "Problem: The run log " + path + " cannot be written.\n";
 }
 
 // What a failing run leaves of a file of an earlier run. A run that goes
