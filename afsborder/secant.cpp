@@ -41,6 +41,12 @@ constexpr double kInvTwoPi = 0.15915494309189535;
 // sweep near this bound runs for half a minute or more, while one that ends
 // in a second or two counts a few million lines.
 constexpr double kMaxLines = 1e8;
+// Every line also searches the inner polygon for its touching points and the
+// outer one for its hits, so a sweep visits up to lines * (nIP + nFP)
+// vertices. The sweeps that end in a second visit a few million; at this
+// bound an inner polygon of many vertices takes minutes, and beyond it the
+// sweep runs for hours.
+constexpr double kMaxVisits = 1e9;
 
 enum class Outcome { Nothing, Kept, Rejected };
 
@@ -870,6 +876,7 @@ int subStepCount(Sweep &w, int k, int N)
 // directions for as long as the line meets the outer polygon, which lies
 // within the distance R (to the centre of its box, plus half the box's
 // diagonal) of the inner vertex. Halved coordinates keep R from overflowing.
+// Each line's searches of both polygons are bounded as well.
 void requireSweepBound(Sweep &w, int N)
 {
     double lo[2] = {w.FP[0][0], w.FP[0][1]}, hi[2] = {w.FP[0][0], w.FP[0][1]};
@@ -897,6 +904,11 @@ void requireSweepBound(Sweep &w, int N)
         afsb::failWithWarning(
             "%% Warning: The secant construction would sweep up to %g lines, more than the %g allowed.\n",
             lines, kMaxLines);
+    const double visits = lines * (static_cast<double>(w.nIP) + w.nFP);
+    if (!(visits <= kMaxVisits))
+        afsb::failWithWarning("%% Warning: The secant construction would sweep up to %g lines over %i + %i "
+                              "polygon vertices (%g vertex visits), more than the %g allowed.\n",
+                              lines, w.nIP, w.nFP, visits, kMaxVisits);
 }
 
 }  // namespace

@@ -147,6 +147,16 @@ TEST(AfsborderBadInput, RefusedWithAWarningAndNoFreshResults)
             .with(allg, "8 5 1 0 1.7e-7 0.01 0 0 0\n")
             .warns(kWarningLog, {tooManyLines})
             .keeps({AFS, INON}),
+        // FP.txt and IP.txt keep their few rows; the counts alone make every
+        // line search the polygons for a long time
+        Row("a relaxed sweep over an outer polygon of 100000 vertices", {})
+            .with(allg, "100000 5 1 0.05 5 0.01 0 0 0\n")
+            .warns(kWarningLog, {tooManyLines, "vertex visits), more than the 1e+09 allowed."})
+            .keeps({AFS, INON}),
+        Row("a sweep around an inner polygon of 20000 vertices", {})
+            .with(allg, "8 20000 1 0 5 0.01 0 0 0\n")
+            .warns(kWarningLog, {tooManyLines, "20000 + 8 polygon vertices"})
+            .keeps({AFS, INON}),
         Row("an outer polygon of size 1e100 without relaxation is computed", {})
             .with(FP, bigFP)
             .succeeds()
