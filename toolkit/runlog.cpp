@@ -17,9 +17,23 @@ namespace {
 // The log that `logfile` has open, for the message when it cannot be written.
 const char *openLog = nullptr;
 
+// Failures are said on standard output too (echoFailures).
+bool echo = false;
+
+// A run log that cannot be created or written ("created" or "written"):
+// said on standard error, and with echo on standard output as well.
+void sayLogProblem(const char *path, const char *what)
+{
+    std::fprintf(stderr, "Problem: The run log %s cannot be %s.\n", path, what);
+    if (echo) {
+        std::printf("Problem: The run log %s cannot be %s.\n", path, what);
+        std::fflush(stdout);
+    }
+}
+
 [[noreturn]] void failLog(const char *path)
 {
-    std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
+    sayLogProblem(path, "written");
     std::exit(1);
 }
 
@@ -60,7 +74,7 @@ void vappend(const char *path, const char *prefix, const char *format, va_list a
     va_copy(copy, args);
     if (!tryAppend(path, prefix, format, args)) {
         // the entry is not lost: it follows the problem on standard error
-        std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
+        sayLogProblem(path, "written");
         if (prefix) std::fputs(prefix, stderr);
         std::vfprintf(stderr, format, copy);
         std::exit(1);
@@ -79,7 +93,7 @@ FILE *create(const char *path)
 {
     logfile = std::fopen(path, "w");
     if (!logfile) {
-        std::fprintf(stderr, "Problem: The run log %s cannot be created.\n", path);
+        sayLogProblem(path, "created");
         std::exit(1);
     }
     openLog = path;
@@ -116,10 +130,6 @@ void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s
     writeLine(f, prefix, " no components:  %d\n", s);
 }
 
-namespace {
-bool echo = false;
-}  // namespace
-
 void echoFailures()
 {
     echo = true;
@@ -143,7 +153,7 @@ void vfail(const char *path, const char *format, va_list args)
     va_list copy;
     va_copy(copy, args);
     if (!tryAppend(path, nullptr, format, args)) {
-        std::fprintf(stderr, "Problem: The run log %s cannot be written.\n", path);
+        sayLogProblem(path, "written");
         std::vfprintf(stderr, format, copy);
     }
     va_end(copy);

@@ -61,8 +61,9 @@ void writeHeaderStart(FILE *f, const char *prefix, int mode, int k, int n, int s
 [[noreturn]] void vfail(const char *path, const char *format, va_list args);
 
 // From now on every failure through fail() is also said on standard output,
-// as "Problem: <text>" with the text's "% Warning: " taken off (afsray's
-// way of telling its front end).
+// as "Problem: <text>" with the text's "% Warning: " taken off, and so is a
+// run log that cannot be created or written (afsray's way of telling its
+// front end).
 void echoFailures();
 
 // The warning of a missing input file: "% Warning: There is no file: <path>."

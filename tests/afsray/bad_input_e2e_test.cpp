@@ -109,6 +109,31 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
 
 // The front end reads a run's problems from standard output: every refusal
 // stands there once, as "Problem: " and the text of the warning line.
+// A run log that cannot be created or written is said on standard error and,
+// like every refusal, on standard output.
+TEST(AfsrayBadInput, RunLogProblemsAreSaidOnStandardOutputToo)
+{
+    const struct {
+        bool full;  // a full device in place of the log; else a folder
+        std::string said;
+    } cases[] = {
+        {false, badrows::logNotCreated(kLog)},
+        {true, badrows::logNotWritten(kLog)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        e2e::WorkFolder w;
+        rayProblem(w);
+        if (c.full) ASSERT_EQ(symlink("/dev/full", w.path(kLog).c_str()), 0);
+        else w.makeDirs(kLog);
+        const auto r = w.runArgs("afsray", {"1"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors, c.said);
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_FALSE(w.exists(kTiming));
+    }
+}
+
 TEST(AfsrayBadInput, EveryRefusalIsSaidOnStandardOutputOnce)
 {
     using badrows::Row;
