@@ -102,15 +102,13 @@ void CROSSING_RESULT(Matrix outerCopy, int nOut, Matrix innerCopy, int nInn, int
     }
 
     if (nc <= 5) {
-        if (openRunLog(files)) {
-            writeLogPrefix(logfile, files);
-            std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n", nc);
-            writeLogPrefix(logfile, files);
-            for (int i = 0; i < nc; ++i)
-                std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
-            std::fprintf(logfile, "\n");
-            closeRunLog();
-        }
+        openRunLog(files);
+        writeLogPrefix(logfile, files);
+        std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n", nc);
+        writeLogPrefix(logfile, files);
+        for (int i = 0; i < nc; ++i) std::fprintf(logfile, "   (%f, %f)", crossings[i][0], crossings[i][1]);
+        std::fprintf(logfile, "\n");
+        closeRunLog();
         PRINTDREI(nOut, nInn, innerEdges, outerEdges, crossings, outerCopy, innerCopy, funcalls, bisections,
                   -1, 1, endFlag, files);
     } else if (nc / 2 == 3) {

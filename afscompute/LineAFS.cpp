@@ -156,7 +156,7 @@ struct lineRun {
 void logEnd(int row, double gx, double gy, double value, double dist, int funcalls, int bisections,
             const double *unknowns, int u)
 {
-    if (!runlog::open(kLineLog)) return;
+    runlog::open(kLineLog);
     std::fprintf(logfile, "  %6d            ", row);
     logNumber(logfile, gx);
     logNumber(logfile, gy);

@@ -338,7 +338,7 @@ void removeVertex(stepContext &c, int row)
 // Log row of the step.
 void logStep(const stepContext &c, const edgeChoice &e, const borderPoint &G, double gain, int bisections)
 {
-    if (!openRunLog(*c.p.ops.files)) return;
+    openRunLog(*c.p.ops.files);
     std::fprintf(logfile, "  %6d   %6d   ", c.count, e.a);
     writeLogNumber(logfile, G.P[0]);
     writeLogNumber(logfile, G.P[1]);

@@ -233,7 +233,7 @@ void checkThirdVertex(triangleSearch &q)
 // Log row of vertex t.
 void logVertex(const triangleSearch &q, int bisectionsAtEntry)
 {
-    if (!openRunLog(q.files())) return;
+    openRunLog(q.files());
     const double *V = q.vertices[q.t];
     std::fprintf(logfile, "  %6d            ", q.t);
     writeLogNumber(logfile, V[0]);

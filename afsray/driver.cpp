@@ -191,16 +191,15 @@ int run(int argc, char **argv)
     allocateRayTables(tab, P.m1 * P.m2 + kStartRays);
     runCounters cnt;
 
-    if (FILE *f = runlog::open(kRunLog)) {
-        runlog::writeLine(f, kLogPrefix, "\n");
-        runlog::writeLine(f, kLogPrefix, " begin computation with\n");
-        runlog::writeLine(f, kLogPrefix, "   angle discretization m1: %d\n", P.m1);
-        runlog::writeLine(f, kLogPrefix, "   angle discretization m2: %d\n", P.m2);
-        runlog::writeLine(f, kLogPrefix, "   refinement levels: %d\n", levels);
-        std::fprintf(f, "     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)"
-                        "   progress (%%%%)\n");
-        runlog::close();
-    }
+    FILE *f = runlog::open(kRunLog);
+    runlog::writeLine(f, kLogPrefix, "\n");
+    runlog::writeLine(f, kLogPrefix, " begin computation with\n");
+    runlog::writeLine(f, kLogPrefix, "   angle discretization m1: %d\n", P.m1);
+    runlog::writeLine(f, kLogPrefix, "   angle discretization m2: %d\n", P.m2);
+    runlog::writeLine(f, kLogPrefix, "   refinement levels: %d\n", levels);
+    std::fprintf(f, "     m1      m2   is valid   minimal radius   fcn calls   eclapsed time (s)"
+                    "   progress (%%%%)\n");
+    runlog::close();
 
     searchStartRays(P, tab, sr, cnt);
     searchGridRays(P, tab, cnt);

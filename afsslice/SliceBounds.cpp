@@ -70,7 +70,8 @@ int SLICE_RESULT(Matrix outerFree, Matrix outerSpace, int nOut, Matrix innerFree
     crossingSet c = computeCrossings(outerFree, nOut, innerFree, nInn);
     const int j = c.size();
 
-    if (j < 6 && openRunLog(sliceFiles)) {
+    if (j < 6) {
+        openRunLog(sliceFiles);
         writeLogPrefix(logfile, sliceFiles);
         std::fprintf(logfile, " Warning: The number of intersection points (%d) is less than 6:\n", j);
         writeLogPrefix(logfile, sliceFiles);
