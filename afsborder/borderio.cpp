@@ -33,12 +33,8 @@ void appendRecord(const char *name, const char *fmt, ...)
 
 void requireFiniteRecord(const char *name, std::initializer_list<double> values)
 {
-    for (double v : values) {
-        if (std::isfinite(v)) continue;
-        const std::string path = wrapPath(name);
-        FILE *none = nullptr;
-        runlog::failNotFiniteResult(none, path.c_str());
-    }
+    for (double v : values)
+        if (!std::isfinite(v)) runlog::failNotFiniteResult(wrapPath(name).c_str());
 }
 
 void failWithWarning(const char *fmt, ...)

@@ -29,9 +29,7 @@ void writeTimingRecord(const char *path, std::clock_t start)
 
 void requireFiniteResult(bool finite, const char *path)
 {
-    if (finite) return;
-    FILE *none = nullptr;
-    runlog::failNotFiniteResult(none, path);
+    if (!finite) runlog::failNotFiniteResult(path);
 }
 
 void writeUnknownsFile(const char *path, Matrix unknowns, int count)

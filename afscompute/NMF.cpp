@@ -231,13 +231,14 @@ void NMF(int flag)
     const long long Nl = static_cast<long long>(s) * s + (static_cast<long long>(k) + n) * c;
     const long long LVl = nl2::lvSize(Nl, pl);
     const long long params = (static_cast<long long>(k) + n) * s + 5;
-    if (params > kMaxSolverArray || LVl > kMaxSolverArray)
+    const bool paramsTooLarge = params > kMaxSolverArray;
+    if (paramsTooLarge || LVl > kMaxSolverArray)
         runlog::fail(
             runlog::kWarningLog,
             "%% Warning: The start factorisation for the sizes k = %d, n = %d, c = %d, s = %d needs %s"
             " of %lld entries, more than the limit of %lld.\n",
-            k, n, c, s, params > kMaxSolverArray ? "a parameter vector" : "a solver array",
-            params > kMaxSolverArray ? params : LVl, kMaxSolverArray);
+            k, n, c, s, paramsTooLarge ? "a parameter vector" : "a solver array",
+            paramsTooLarge ? params : LVl, kMaxSolverArray);
     const int p = c * (s - 1);
     const int N = s * s + (k + n) * c;
     const int J = (k + n) * s;

@@ -106,8 +106,7 @@ void writeResults(const rayProblem &P, const rayTables &tab, const startRayData 
     const double pi = 3.14159265358979323846;
     const int base = P.m1 * P.m2;
 
-    if (const char *file = fileWithNonFiniteValue(tab, sr))
-        runlog::failNotFiniteResult(tempfile, file, kWarningLog);
+    if (const char *file = fileWithNonFiniteValue(tab, sr)) runlog::failNotFiniteResult(file, kWarningLog);
     tempfile = runlog::openOutput(kResultFile, "w");
     FILE *f = tempfile;
     std::fprintf(f, "%d %d %d %d %d %d %d %d %d\n", P.m1, P.m2, cnt.calls, cnt.successes, cnt.bisections,

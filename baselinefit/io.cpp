@@ -25,7 +25,7 @@ void einlesen(int *k, int *n, int *nb)
 void writeResults(int k, int n, Matrix Dc)
 {
     // data near the largest double can give a corrected value beyond it
-    if (!inputchecks::allFinite(Dc, k, n)) runlog::failNotFiniteResult(tempfile, RESULT_FILE, LOG_FILE);
+    if (!inputchecks::allFinite(Dc, k, n)) runlog::failNotFiniteResult(RESULT_FILE, LOG_FILE);
     tempfile = runlog::openOutput(RESULT_FILE, "w", LOG_FILE);
     for (int r = 0; r < k; ++r) {
         const double *row = Dc[r];

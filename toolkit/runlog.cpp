@@ -82,11 +82,22 @@ void vappend(const char *path, const char *prefix, const char *format, va_list a
     va_end(copy);
 }
 
+namespace {
+
+void append(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void append(const char *path, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vappend(path, nullptr, format, args);
+    va_end(args);
+}
+
+}  // namespace
+
 void appendText(const char *path, const char *text)
 {
-    open(path);
-    std::fputs(text, logfile);
-    close();
+    append(path, "%s", text);
 }
 
 FILE *create(const char *path)
@@ -144,19 +155,13 @@ void vfail(const char *path, const char *format, va_list args)
         std::vsnprintf(text, sizeof text, format, again);
         va_end(again);
         std::string said(text);
-        for (const char *lead : {"% Warning: ", "%% Warning: "})
-            if (said.rfind(lead, 0) == 0) said.erase(0, std::char_traits<char>::length(lead));
+        const std::string lead = "% Warning: ";
+        if (said.rfind(lead, 0) == 0) said.erase(0, lead.size());
         while (!said.empty() && said.back() == '\n') said.pop_back();
         std::printf("Problem: %s\n", said.c_str());
         std::fflush(stdout);
     }
-    va_list copy;
-    va_copy(copy, args);
-    if (!tryAppend(path, nullptr, format, args)) {
-        sayLogProblem(path, "written");
-        std::vfprintf(stderr, format, copy);
-    }
-    va_end(copy);
+    vappend(path, nullptr, format, args);
     std::exit(1);
 }
 
@@ -196,10 +201,8 @@ void closeOutput(FILE *&f, const char *path, const char *logPath)
     if (!written || !closed) failUnwritable(path, logPath);
 }
 
-void failNotFiniteResult(FILE *&f, const char *path, const char *logPath)
+void failNotFiniteResult(const char *path, const char *logPath)
 {
-    if (f) std::fclose(f);
-    f = nullptr;
     std::remove(path);
     fail(logPath, "%% Warning: A result for the file %s is not a finite number.\n", path);
 }

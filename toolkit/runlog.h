@@ -79,11 +79,12 @@ FILE *openOutput(const char *path, const char *mode, const char *logPath = kWarn
 // error on it or a failed close ends the run as openOutput does.
 void closeOutput(FILE *&f, const char *path, const char *logPath = kWarningLog);
 
-// A result that is not a finite number must not reach its file: closes f
-// (when open) and removes the file at path, then ends the run with
+// A result that is not a finite number must not reach its file: checked
+// before the file is opened, it removes the file at path (an earlier run's
+// result, or the records this run appended) and ends the run with
 // "% Warning: A result for the file <path> is not a finite number." in the
 // log at logPath and status 1.
-[[noreturn]] void failNotFiniteResult(FILE *&f, const char *path, const char *logPath = kWarningLog);
+[[noreturn]] void failNotFiniteResult(const char *path, const char *logPath = kWarningLog);
 
 // An input file f, read from path, on which a read failed (ferror; the end
 // of its data is no failure) ends the run with "% Warning: The file <path>

@@ -12,6 +12,7 @@
 
 #include "BoundModes.h"
 #include "LockCommon.h"
+#include "bad_input_rows.h"
 #include "polygon_fixtures.h"
 
 namespace {
@@ -100,8 +101,7 @@ TEST(FiniteResults, WritersRefuseAValueThatIsNotFinite)
         c.spoil(d);
         EXPECT_EXIT(c.write(d), ::testing::ExitedWithCode(1), "");
         EXPECT_FALSE(in.exists(c.file));
-        EXPECT_EQ("% Warning: A result for the file " + c.file + " is not a finite number.\n",
-                  in.read("wrap/AFScomputation.log"));
+        EXPECT_EQ(badrows::resultNotFinite(c.file), in.read("wrap/AFScomputation.log"));
     }
 }
 

@@ -18,7 +18,6 @@ using badrows::logNotWritten;
 using badrows::notFinite;
 using badrows::notReadable;
 using badrows::notWritable;
-
 using badrows::kTiming;
 using badrows::kWarningLog;
 
@@ -107,8 +106,6 @@ TEST(AfsrayBadInput, RefusedWithAWarningAndNoFreshResults)
     for (const auto &row : rows) badrows::check("afsray", row, rayProblem);
 }
 
-// The front end reads a run's problems from standard output: every refusal
-// stands there once, as "Problem: " and the text of the warning line.
 // A run log that cannot be created or written is said on standard error and,
 // like every refusal, on standard output.
 TEST(AfsrayBadInput, RunLogProblemsAreSaidOnStandardOutputToo)
@@ -134,6 +131,8 @@ TEST(AfsrayBadInput, RunLogProblemsAreSaidOnStandardOutputToo)
     }
 }
 
+// The front end reads a run's problems from standard output: every refusal
+// stands there once, as "Problem: " and the text of the warning line.
 TEST(AfsrayBadInput, EveryRefusalIsSaidOnStandardOutputOnce)
 {
     using badrows::Row;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "afsray.h"
+#include "bad_input_rows.h"
 #include "e2e.h"
 
 using namespace afsray;
@@ -841,8 +842,7 @@ TEST(ResultFiles, ValueThatIsNotANumberIsNotWritten)
             continue;
         }
         EXPECT_EXIT(writeResults(cp.P, rs.tab, rs.sr, cnt), ::testing::ExitedWithCode(1), "");
-        EXPECT_EQ(cwd.read(kWarningLog),
-                  std::string("% Warning: A result for the file ") + c.file + " is not a finite number.\n");
+        EXPECT_EQ(cwd.read(kWarningLog), badrows::resultNotFinite(c.file));
         EXPECT_FALSE(cwd.exists(c.file));
         const std::string other = c.file == std::string(kResultFile) ? kFriendFile : kResultFile;
         EXPECT_EQ(cwd.read(other), "earlier\n");

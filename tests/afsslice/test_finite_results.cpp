@@ -8,18 +8,12 @@
 #include <cstdlib>
 
 #include "SliceBounds.h"
+#include "bad_input_rows.h"
 #include "slice_support.h"
 
 using namespace slicetest;
 
-namespace {
-
-std::string notFiniteResult(const std::string &file)
-{
-    return "% Warning: A result for the file " + file + " is not a finite number.\n";
-}
-
-}  // namespace
+using badrows::resultNotFinite;
 
 TEST(SliceFiniteResults, TheDependentCoordinateMustBeFiniteToo)
 {
@@ -55,7 +49,7 @@ TEST(SliceFiniteResults, SegmentRecordRefusesAPointThatIsNotFinite)
     EXPECT_EXIT(afsslice::PRINTNSEG(4, 4, ie, oe, cross, outer, inner, 1, 2, 1, 1, 1),
                 ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(here.exists("wrap/AFSslice.txt"));
-    EXPECT_EQ(notFiniteResult("wrap/AFSslice.txt"), here.read("wrap/AFScomputation.log"));
+    EXPECT_EQ(resultNotFinite("wrap/AFSslice.txt"), here.read("wrap/AFScomputation.log"));
     clearMatrix(outer, 5);
     clearMatrix(inner, 5);
     clearMatrix(cross, 2);
@@ -76,6 +70,6 @@ TEST(SliceFiniteResults, UnknownsFilesCheckTheUnknownsTheyHold)
     U[2][3] = -INFINITY;
     EXPECT_EXIT(writeUnknownsFile("wrap/AFScor1.txt", U, 3), ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(here.exists("wrap/AFScor1.txt"));
-    EXPECT_EQ(notFiniteResult("wrap/AFScor1.txt"), here.read("wrap/AFScomputation.log"));
+    EXPECT_EQ(resultNotFinite("wrap/AFScor1.txt"), here.read("wrap/AFScomputation.log"));
     clearMatrix(U, 4);
 }
